@@ -1,0 +1,34 @@
+// Inverse MDCT of one window (2048 or 256 samples) through a complex FFT of a quarter of its
+// length, with every twiddle factor precomputed.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+namespace meliora {
+
+class CImdct {
+public:
+  // length: the window length N (2048 or 256; any power of two from 16 up).
+  explicit CImdct(int length);
+
+  // out[n] = 2/N * sum_{k<N/2} in[k] cos(2pi/N (n + N/4 + 1/2)(k + 1/2)), n = 0..N-1.
+  void transform(const float* in, float* out);
+
+  // The N/2-point DCT-IV of in, scaled by 2/N: what transform() unfolds into its N outputs.
+  void dct4(const float* in, float* out);
+
+  int length() const { return length_; }
+
+private:
+  void fft(std::complex<float>* data) const;
+
+  int length_;
+  std::vector<std::complex<float>> twiddle_;   // pre/post rotation, N/4 values
+  std::vector<std::complex<float>> roots_;     // FFT roots of unity, N/8 values
+  std::vector<int> bit_reverse_;               // N/4 entries
+  std::vector<std::complex<float>> buffer_;
+  std::vector<float> dct_;
+};
+
+}  // namespace meliora

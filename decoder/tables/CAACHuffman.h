@@ -1,0 +1,103 @@
+// The AAC core's Huffman decoding: scale factor differences and spectral tuples with their sign
+// bits and escape sequences.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "tables/CHuffmanTable.h"
+
+namespace meliora {
+
+class CAACHuffman {
+public:
+  // Built once, on first use.
+  static const CAACHuffman& instance();
+
+  // Difference of one scale factor, intensity position or noise energy (-60..60).
+  template <class Reader>
+  int decode_scalefactor(Reader& reader, int& difference) const {
+    int index = 0;
+    const int status = scalefactor_.decode(reader, index);
+    if (status == huffman_ok) difference = index - scalefactor_huffman_offset;
+    return status;
+  }
+
+  // Index of the next code word of spectrum book 1..11, without signs or escapes.
+  template <class Reader>
+  int decode_spectrum_index(Reader& reader, int codebook, int& index) const {
+    return books_[codebook].table.decode(reader, index);
+  }
+
+  // One tuple of book 1..11 (4 values for books 1-4, else 2) as signed quantised values,
+  // sign bits and escape sequences included. On failure values[] is unspecified.
+  template <class Reader>
+  int decode_spectrum(Reader& reader, int codebook, int* values) const {
+    const Book& book = books_[codebook];
+    int index = 0;
+    int status = book.table.decode(reader, index);
+    if (status != huffman_ok) return status;
+    const Tuple& t = book.tuples[index];
+    for (int j = 0; j < book.dimension; ++j) values[j] = t.value[j];
+    if (book.is_signed) return huffman_ok;
+    if (t.nonzero) {
+      if (t.nonzero > reader.bits_left()) return huffman_past_end;
+      uint32_t signs = reader.show_bits(t.nonzero);
+      reader.skip_bits(t.nonzero);
+      for (int j = book.dimension - 1; j >= 0; --j) {
+        if (values[j] == 0) continue;
+        if (signs & 1u) values[j] = -values[j];
+        signs >>= 1;
+      }
+    }
+    if (!book.has_escape || !t.escape) return huffman_ok;
+    for (int j = 0; j < book.dimension; ++j) {
+      if (values[j] != escape_magnitude && values[j] != -escape_magnitude) continue;
+      status = read_escape(reader, values[j]);
+      if (status != huffman_ok) return status;
+    }
+    return huffman_ok;
+  }
+
+  const CHuffmanTable& scalefactor_table() const { return scalefactor_; }
+  const CHuffmanTable& spectrum_table(int codebook) const { return books_[codebook].table; }
+
+private:
+  struct Tuple {
+    int8_t value[4];  // magnitudes for unsigned books
+    uint8_t nonzero;  // sign bits that follow (unsigned books)
+    bool escape;      // a magnitude of 16 (book 11)
+  };
+  struct Book {
+    CHuffmanTable table;
+    std::array<Tuple, 289> tuples;
+    int dimension;
+    bool is_signed;
+    bool has_escape;
+  };
+
+  CAACHuffman();
+
+  template <class Reader>
+  static int read_escape(Reader& reader, int& value) {
+    int prefix = 0;
+    for (;;) {
+      if (reader.bits_left() < 1) return huffman_past_end;
+      const uint32_t bit = reader.show_bits(1);
+      reader.skip_bits(1);
+      if (!bit) break;
+      if (++prefix > escape_max_prefix) return huffman_invalid_escape;
+    }
+    const int width = prefix + 4;
+    if (width > reader.bits_left()) return huffman_past_end;
+    const int magnitude = (1 << width) + static_cast<int>(reader.show_bits(width));
+    reader.skip_bits(width);
+    value = value < 0 ? -magnitude : magnitude;
+    return huffman_ok;
+  }
+
+  CHuffmanTable scalefactor_;
+  std::array<Book, 12> books_;
+};
+
+}  // namespace meliora
