@@ -13,7 +13,7 @@ struct FrameConfig {
 };
 
 // State the engine shares with the input side and the raw-data-block decoder.
-struct SharedDecodingState {
+struct DecodingState {
     // StreamFormat code; the input side and the raw-data-block decoder move it from 5 to 0, 2 or 4.
     int32_t stream_format = STREAM_FORMAT_UNKNOWN;
     FrameConfig frame{};
