@@ -24,7 +24,8 @@ private:
   void fft(std::complex<float>* data) const;
 
   int length_;
-  std::vector<std::complex<float>> twiddle_;   // pre/post rotation, N/4 values
+  std::vector<std::complex<float>> twiddle_;   // rotation before the FFT, N/4 values
+  std::vector<std::complex<float>> post_;      // rotation after the FFT, N/4 values
   std::vector<std::complex<float>> roots_;     // FFT roots of unity, N/8 values
   std::vector<int> bit_reverse_;               // N/4 entries
   std::vector<std::complex<float>> buffer_;

@@ -1,0 +1,63 @@
+#include "dsp/CFilterBank.h"
+
+#include <cstring>
+
+#include "dsp/WindowTables.h"
+
+namespace meliora {
+
+namespace {
+constexpr int frame = 1024;
+constexpr int short_length = 128;
+// Flat part before the first short window of a frame: (1024 - 128) / 2.
+constexpr int short_start = 448;
+}  // namespace
+
+CFilterBank::CFilterBank() : long_(2 * frame), short_(2 * short_length) {}
+
+void CFilterBank::synthesize(const float* spectrum, int window_sequence, int shape, int previous_shape,
+                             float* overlap, float* output) {
+  float* y = buffer_;
+  if (window_sequence == EIGHT_SHORT_SEQUENCE) {
+    const float* rise_first = window_slope(previous_shape, true);
+    const float* slope = window_slope(shape, true);
+    std::memset(y, 0, sizeof(buffer_));
+    for (int w = 0; w < 8; ++w) {
+      short_.transform(spectrum + w * short_length, short_buffer_);
+      const float* rise = w == 0 ? rise_first : slope;
+      float* dst = y + short_start + w * short_length;
+      for (int n = 0; n < short_length; ++n) {
+        dst[n] += short_buffer_[n] * rise[n];
+        dst[short_length + n] += short_buffer_[short_length + n] * slope[short_length - 1 - n];
+      }
+    }
+    for (int n = 0; n < frame; ++n) output[n] = overlap[n] + y[n];
+    std::memcpy(overlap, y + frame, frame * sizeof(float));
+    return;
+  }
+
+  long_.transform(spectrum, y);
+  if (window_sequence == LONG_STOP_SEQUENCE) {
+    const float* rise = window_slope(previous_shape, true);
+    for (int n = 0; n < short_start; ++n) output[n] = overlap[n];
+    for (int n = 0; n < short_length; ++n)
+      output[short_start + n] = overlap[short_start + n] + y[short_start + n] * rise[n];
+    for (int n = short_start + short_length; n < frame; ++n) output[n] = overlap[n] + y[n];
+  } else {
+    const float* rise = window_slope(previous_shape, false);
+    for (int n = 0; n < frame; ++n) output[n] = overlap[n] + y[n] * rise[n];
+  }
+
+  if (window_sequence == LONG_START_SEQUENCE) {
+    const float* fall = window_slope(shape, true);
+    for (int n = 0; n < short_start; ++n) overlap[n] = y[frame + n];
+    for (int n = 0; n < short_length; ++n)
+      overlap[short_start + n] = y[frame + short_start + n] * fall[short_length - 1 - n];
+    for (int n = short_start + short_length; n < frame; ++n) overlap[n] = 0.0f;
+  } else {
+    const float* fall = window_slope(shape, false);
+    for (int n = 0; n < frame; ++n) overlap[n] = y[frame + n] * fall[frame - 1 - n];
+  }
+}
+
+}  // namespace meliora
