@@ -1,0 +1,13 @@
+#pragma once
+#include "QVReportExport.h"
+
+class TQVReportExportXML final : public TQVReportExport {
+public:
+    TQVReportExportXML();
+    ~TQVReportExportXML() override;
+
+protected:
+    void WriteOpening(const std::string& FileName) override;
+    void WriteReport(int32_t Module, int32_t ReportType, const std::string& ReportMessage, int32_t StreamID) override;
+    void WriteClosing() override;
+};
