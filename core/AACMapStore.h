@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,16 @@ public:
     // Count() when there is none.
     int64_t LowerBound(int64_t Offset) const;
     int64_t UpperBound(int64_t Offset) const;
+
+    // Calls Visit(record) for every record from index From on, in order.
+    template <typename F> void ForEachFrom(int64_t From, F&& Visit) const
+    {
+        for (const Chunk& c : chunks_) {
+            const int64_t end = c.FirstIndex + int64_t(c.Records.size());
+            for (int64_t i = std::max(From, c.FirstIndex); i < end; ++i)
+                Visit(Unpack(c.BaseOffset, c.Records[std::size_t(i - c.FirstIndex)]));
+        }
+    }
 
     // Heap bytes held by the records (capacity, not only the used part).
     std::size_t MemoryBytes() const;

@@ -63,14 +63,17 @@ public:
     // File mode progress: the next block to read and the end of the mapped range.
     int64_t StartPosition() const { return FStartPos.load(); }
     int64_t EndPosition() const { return FEndPos.load(); }
+    // True once the worker has ended, finished or not (Finished() tells which).
+    bool Terminated() const { return FTerminated.load(); }
     // Blocks until the worker has ended (at once when it never started).
     void WaitFor();
 
 private:
     void Execute();
     bool IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex, Tadts_frame& Frame) const;
-    void AppendRecord(const TAACMap& Record, const Tadts_frame& Frame);
-    bool ScanMemory();
+    void KeepFirstFrame(const Tadts_frame& Frame);
+    void Publish(std::vector<TAACMap>& Records);
+    bool ScanMemory(bool EndOfStream);
     bool Stopping() const { return FExitEvent.load(std::memory_order_relaxed); }
 
     std::atomic<bool> FExitEvent{false};
@@ -95,5 +98,7 @@ private:
     std::atomic<int32_t> Fsampling_frequency_index{-1};
     bool FFirstFrame = true;
     Tadts_frame FInitialADTSFrame{};
+    std::atomic<bool> FHaveInitialFrame{false};
+    std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };

@@ -1,0 +1,482 @@
+#include "AACMapper.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "FileUtils.h"
+#include "LogDebugMessage.h"
+
+namespace {
+
+constexpr int64_t AdtsHeaderSize = 7;
+// Inside a block that is followed by more data, stop where a header with its CRC would no longer
+// fit and resume the next block there, so a frame starting in a block's last bytes is not lost.
+constexpr int64_t AdtsHeaderWithCrcSize = 9;
+// The worker publishes its records in batches to keep the map lock off the scan path.
+constexpr std::size_t PublishBatch = 4096;
+
+TAACMap MakeRecord(int64_t Offset, const Tadts_frame& Frame)
+{
+    return TAACMap{Offset, int32_t(Frame.adts_fixed_header.profile), int32_t(Frame.adts_fixed_header.sampling_frequency_index),
+                   int32_t(Frame.adts_fixed_header.channel_configuration),
+                   int32_t(Frame.adts_variable_header.frame_length)};
+}
+
+// Next position at or after p (within n bytes) that can start a header; n when there is none.
+int64_t SkipToSyncByte(const uint8_t* Data, int64_t p, int64_t n)
+{
+    const void* hit = std::memchr(Data + p, 0xFF, std::size_t(n - p));
+    return hit ? static_cast<const uint8_t*>(hit) - Data : n;
+}
+
+} // namespace
+
+TAACMapperThread::TAACMapperThread() = default;
+
+TAACMapperThread::~TAACMapperThread()
+{
+    FExitEvent.store(true);
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TAACMapperThread::WaitFor()
+{
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
+}
+
+// A frame start whose frame_length is below the header size cannot be stepped over by its length:
+// it is taken as no frame, so every scan advances one byte past it.
+bool TAACMapperThread::IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex,
+                                    Tadts_frame& Frame) const
+{
+    if (Data[0] != 0xFF || !AACValidFramePoint(Data, Size, SamplingFrequencyIndex))
+        return false;
+    Frame = Tadts_frame{};
+    parse_adts_frame(Data, Size, Frame);
+    return Frame.adts_variable_header.frame_length >= AdtsHeaderSize;
+}
+
+void TAACMapperThread::KeepFirstFrame(const Tadts_frame& Frame)
+{
+    if (FHaveInitialFrame.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard lock(FMapLock);
+    FInitialADTSFrame = Frame;
+    FHaveInitialFrame.store(true);
+}
+
+void TAACMapperThread::Publish(std::vector<TAACMap>& Records)
+{
+    if (Records.empty())
+        return;
+    {
+        std::lock_guard lock(FMapLock);
+        for (const TAACMap& r : Records)
+            FMapperList.Append(r);
+    }
+    FLastOffset.store(Records.back().Offset);
+    Records.clear();
+}
+
+bool TAACMapperThread::SetAACMapperFile(const std::string& FileName, int64_t StartPosition, int64_t EndPosition)
+{
+    try {
+        if (!FileExists(FileName))
+            return false;
+        if (FThread.joinable())
+            throw std::logic_error("mapper already started");
+        FFileName = FileName;
+        int32_t index = -1;
+        IsAACES(FileName, index);
+        Fsampling_frequency_index.store(index);
+        FStartPos.store(std::max<int64_t>(StartPosition, 0));
+        FFileStream = std::make_unique<SharedReadStream>();
+        FReserveFS = std::make_unique<SharedReadStream>();
+        if (!FFileStream->Open(FileName) || !FReserveFS->Open(FileName))
+            throw std::runtime_error("cannot open");
+        FEndPos.store(EndPosition > StartPosition ? EndPosition : FFileStream->Size());
+        if (!FBuffer)
+            FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
+        FThread = std::thread([this] {
+            Execute();
+            FTerminated.store(true);
+        });
+        return true;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.SetAACMapperList call...");
+        if (!FThread.joinable()) {
+            FFileStream.reset();
+            FReserveFS.reset();
+        }
+        return false;
+    }
+}
+
+void TAACMapperThread::Execute()
+{
+    try {
+        if (!FileExists(FFileName))
+            return;
+        if (!FFileStream || !FFileStream->IsOpen()) {
+            LogDebugMessage("Error in TAACMapperThread.Execute - filestream is not open.");
+            FFinished.store(true);
+            return;
+        }
+        const int32_t index = Fsampling_frequency_index.load();
+        const int64_t end = FEndPos.load();
+        uint8_t* buffer = FBuffer.get();
+        std::vector<TAACMap> batch;
+        batch.reserve(PublishBatch);
+
+        for (int64_t start = FStartPos.load(); start < end; FStartPos.store(start)) {
+            const int64_t want = std::min<int64_t>(BlockSize, end - start);
+            const int64_t read = FFileStream->ReadAt(start, buffer, std::size_t(want));
+            if (read < 0)
+                throw std::runtime_error("read failed");
+            if (read == 0)
+                break;
+            const bool lastBlock = read < BlockSize || start + read >= end;
+            const int64_t keep = lastBlock ? AdtsHeaderSize : AdtsHeaderWithCrcSize;
+
+            int64_t p = 0;
+            while (read - p >= keep) {
+                if (Stopping())
+                    return;
+                Tadts_frame frame;
+                if (IsFrameStart(buffer + p, int32_t(read - p), index, frame)) {
+                    KeepFirstFrame(frame);
+                    batch.push_back(MakeRecord(start + p, frame));
+                    if (batch.size() >= PublishBatch)
+                        Publish(batch);
+                    p += frame.adts_variable_header.frame_length;
+                } else {
+                    p = std::min(SkipToSyncByte(buffer, p + 1, read), read - keep + 1);
+                }
+            }
+            Publish(batch);
+            if (lastBlock)
+                break;
+            start += p; // after the last frame, or at the first position not yet judged
+        }
+        FFinished.store(true);
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.Execute call...");
+    }
+}
+
+bool TAACMapperThread::AddMemoryBlock(const uint8_t* Data, int32_t Size, bool EndOfStream)
+{
+    try {
+        if (Size < 0 || (Size > 0 && Data == nullptr))
+            return true;
+        if (!FBuffer)
+            FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
+        // Larger blocks than the buffer holds are mapped in pieces.
+        int32_t done = 0;
+        do {
+            const int32_t piece = std::min(Size - done, BlockSize - FRemainingSize);
+            if (piece > 0)
+                std::memcpy(FBuffer.get() + FRemainingSize, Data + done, std::size_t(piece));
+            FRemainingSize += piece;
+            done += piece;
+            if (!ScanMemory(EndOfStream && done == Size))
+                return false;
+        } while (done < Size);
+        if (EndOfStream)
+            FFinished.store(true);
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+// Scans the carried and new bytes at the start of FBuffer and keeps what cannot be judged yet.
+// At the end of the stream an incomplete last frame is mapped from its header, as in file mode.
+bool TAACMapperThread::ScanMemory(bool EndOfStream)
+{
+    uint8_t* buffer = FBuffer.get();
+    int64_t p = 0;
+    int64_t n = FRemainingSize;
+    std::vector<TAACMap> records;
+    const int64_t keep = EndOfStream ? AdtsHeaderSize - 1 : AdtsHeaderWithCrcSize - 1;
+    int64_t offset = FLastOffset.load();
+    while (n > keep) {
+        if (Stopping())
+            return false;
+        Tadts_frame frame;
+        if (IsFrameStart(buffer + p, int32_t(n), Fsampling_frequency_index.load(), frame)) {
+            if (FFirstFrame) {
+                Fsampling_frequency_index.store(int32_t(frame.adts_fixed_header.sampling_frequency_index));
+                FFirstFrame = false;
+            }
+            KeepFirstFrame(frame);
+            const int64_t length = frame.adts_variable_header.frame_length;
+            if (length > n && !EndOfStream)
+                break;
+            records.push_back(MakeRecord(offset, frame));
+            if (length > n) {
+                offset += n;
+                p += n;
+                n = 0;
+                break;
+            }
+            p += length;
+            n -= length;
+            offset += length;
+        } else {
+            ++p;
+            --n;
+            ++offset;
+        }
+    }
+    {
+        std::lock_guard lock(FMapLock);
+        for (const TAACMap& r : records)
+            FMapperList.Append(r);
+    }
+    FLastOffset.store(offset);
+    if (EndOfStream) {
+        FRemainingSize = 0;
+    } else {
+        std::memmove(buffer, buffer + p, std::size_t(n));
+        FRemainingSize = int32_t(n);
+    }
+    return true;
+}
+
+bool TAACMapperThread::GetAACNextMapRecord(int64_t Offset, TAACMap& AACMap, bool IncludeStart)
+{
+    try {
+        if (Offset >= FLastOffset.load())
+            return false;
+        std::lock_guard lock(FMapLock);
+        const int64_t i = IncludeStart ? FMapperList.LowerBound(Offset) : FMapperList.UpperBound(Offset);
+        if (i >= FMapperList.Count())
+            return false;
+        AACMap = FMapperList.At(i);
+        return true;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.GetAACNextMapRecord call...");
+        return false;
+    }
+}
+
+bool TAACMapperThread::GetAACPrevMapRecord(int64_t Offset, TAACMap& AACMap, bool IncludeEnd)
+{
+    try {
+        std::lock_guard lock(FMapLock);
+        if (Offset > FLastOffset.load()) {
+            if (!FFinished.load() || FMapperList.Count() == 0)
+                return false;
+            AACMap = FMapperList.Last();
+            return true;
+        }
+        const int64_t i = IncludeEnd ? FMapperList.UpperBound(Offset) : FMapperList.LowerBound(Offset);
+        if (i >= FMapperList.Count())
+            return false;
+        AACMap = FMapperList.At(i == 0 ? 0 : i - 1);
+        return true;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.GetAACPrevMapRecord call...");
+        return false;
+    }
+}
+
+bool TAACMapperThread::GetAACMapRecordIndex(int64_t Offset, int32_t& Index)
+{
+    try {
+        std::lock_guard lock(FMapLock);
+        const int64_t i = FMapperList.LowerBound(Offset);
+        if (i >= FMapperList.Count() || FMapperList.At(i).Offset != Offset || i > INT32_MAX)
+            return false;
+        Index = int32_t(i);
+        return true;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.GetAACMapRecordIndex call...");
+        return false;
+    }
+}
+
+bool TAACMapperThread::GetAACFramesList(const std::vector<TFrameListItem>*& AACFramesList)
+{
+    try {
+        // Read before copying: a list marked ready must hold every frame.
+        const bool finished = FFinished.load();
+        FFrameParseTimer.store(!finished);
+        if (FFramesListReady.load()) {
+            AACFramesList = &FFramesList;
+            return true;
+        }
+        std::lock_guard listLock(FCriticalsection);
+        {
+            std::lock_guard mapLock(FMapLock);
+            FFramesList.reserve(std::size_t(FMapperList.Count()));
+            FMapperList.ForEachFrom(FLastFrameMap, [this](const TAACMap& r) {
+                TFrameListItem item;
+                item.Offset = r.Offset;
+                item.Size = r.FrameLength;
+                FFramesList.push_back(item);
+            });
+            FLastFrameMap = FMapperList.Count();
+        }
+        AACFramesList = &FFramesList;
+        FFramesListReady.store(finished);
+        return true;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.GetFramesList call...");
+        return false;
+    }
+}
+
+void TAACMapperThread::FrameParseTimerTick()
+{
+    if (!FFrameParseTimer.load())
+        return;
+    const std::vector<TFrameListItem>* list = nullptr;
+    GetAACFramesList(list);
+}
+
+bool TAACMapperThread::AnalyzeFrames(TFrameAnalysis& FrameAnalysis)
+{
+    try {
+        if (!FFinished.load()) {
+            LogDebugMessage("Error in TAACMapperThread.AnalyzeFrames - file is not mapped.");
+            return false;
+        }
+        const std::vector<TFrameListItem>* list = nullptr;
+        if (!GetAACFramesList(list) || list->empty())
+            return false;
+        TFrameAnalysis a{};
+        a.MinFrameSize = INT32_MAX;
+        a.MaxFrameSize = 0;
+        for (const TFrameListItem& item : *list) {
+            a.MinFrameSize = std::min(a.MinFrameSize, item.Size);
+            a.MaxFrameSize = std::max(a.MaxFrameSize, item.Size);
+            a.TotalFrameSize += item.Size;
+        }
+        a.TotalFrameCount = int32_t(std::min<std::size_t>(list->size(), INT32_MAX));
+        // nearbyint rounds half to even in the default rounding mode.
+        a.AvgFrameSize = int32_t(std::nearbyint(double(a.TotalFrameSize) / double(list->size())));
+        const int32_t frequency = GetAACSamplingFrequency(Fsampling_frequency_index.load());
+        if (frequency > 0) {
+            const double framesPerSecond = frequency / 1024.0;
+            a.AvgBitRate = a.AvgFrameSize * 8 * framesPerSecond;
+            a.MaxBitRate = a.MaxFrameSize * 8 * framesPerSecond;
+            a.MinBitRate = a.MinFrameSize * 8 * framesPerSecond;
+            a.TotalDuration = double(list->size()) / framesPerSecond;
+        }
+        FrameAnalysis = a;
+        return true;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.AnalyzeFrames call...");
+        return false;
+    }
+}
+
+bool TAACMapperThread::FindAACNextFrame(int64_t Offset, TAACMap& AACMap, bool IncludeStart)
+{
+    try {
+        std::lock_guard lock(FReserveLock);
+        if (!FileExists(FFileName))
+            return false;
+        if (!FReserveFS || !FReserveFS->IsOpen()) {
+            LogDebugMessage("Error in TAACMapperThread.FindAACNextNALUnit - filestream is not open.");
+            return false;
+        }
+        if (!FReserveBuffer)
+            FReserveBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
+        const int32_t index = Fsampling_frequency_index.load();
+        uint8_t* buffer = FReserveBuffer.get();
+        for (int64_t start = std::max<int64_t>(Offset, 0);;) {
+            const int64_t read = FReserveFS->ReadAt(start, buffer, BlockSize);
+            if (read < AdtsHeaderSize)
+                return false;
+            const int64_t keep = read < BlockSize ? AdtsHeaderSize : AdtsHeaderWithCrcSize;
+            int64_t p = 0;
+            while (read - p >= keep) {
+                Tadts_frame frame;
+                if (!IsFrameStart(buffer + p, int32_t(read - p), index, frame)) {
+                    p = std::min(SkipToSyncByte(buffer, p + 1, read), read - keep + 1);
+                    continue;
+                }
+                if (start + p == Offset && !IncludeStart) {
+                    p += frame.adts_variable_header.frame_length;
+                    continue;
+                }
+                AACMap = MakeRecord(start + p, frame);
+                return true;
+            }
+            if (read < BlockSize)
+                return false;
+            start += p;
+        }
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.FindAACNextNALUnit call...");
+        return false;
+    }
+}
+
+bool TAACMapperThread::FindAACPrevFrame(int64_t Offset, TAACMap& AACMap)
+{
+    try {
+        std::lock_guard lock(FReserveLock);
+        if (!FileExists(FFileName))
+            return false;
+        if (!FReserveFS || !FReserveFS->IsOpen()) {
+            LogDebugMessage("Error in TAACMapperThread.FindAACPrevNALUnit - filestream is not open.");
+            return false;
+        }
+        if (Offset <= AdtsHeaderSize)
+            return false;
+        if (!FReserveBuffer)
+            FReserveBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
+        const int64_t start = std::max<int64_t>(Offset - BlockSize, 0);
+        const int64_t read = FReserveFS->ReadAt(start, FReserveBuffer.get(), std::size_t(std::min<int64_t>(Offset, BlockSize)));
+        if (read <= AdtsHeaderSize)
+            return false;
+        const int32_t index = Fsampling_frequency_index.load();
+        for (int64_t p = read - AdtsHeaderSize; p >= 0; --p) {
+            Tadts_frame frame;
+            if (IsFrameStart(FReserveBuffer.get() + p, int32_t(read - p), index, frame)) {
+                AACMap = MakeRecord(start + p, frame);
+                return true;
+            }
+        }
+        return false;
+    } catch (...) {
+        LogDebugMessage("Error in TAACMapperThread.FindAACPrevNALUnit call...");
+        return false;
+    }
+}
+
+Tadts_frame TAACMapperThread::FirstADTS() const
+{
+    std::lock_guard lock(FMapLock);
+    return FInitialADTSFrame;
+}
+
+int64_t TAACMapperThread::MapCount() const
+{
+    std::lock_guard lock(FMapLock);
+    return FMapperList.Count();
+}
+
+bool TAACMapperThread::GetMapRecord(int64_t Index, TAACMap& AACMap) const
+{
+    std::lock_guard lock(FMapLock);
+    if (Index < 0 || Index >= FMapperList.Count())
+        return false;
+    AACMap = FMapperList.At(Index);
+    return true;
+}
+
+std::size_t TAACMapperThread::MapMemoryBytes() const
+{
+    std::lock_guard lock(FMapLock);
+    return FMapperList.MemoryBytes();
+}

@@ -1,0 +1,195 @@
+#include "AACUtils.h"
+
+#include <array>
+#include <memory>
+#include <new>
+
+#include "LogDebugMessage.h"
+#include "SharedReadStream.h"
+
+namespace {
+
+constexpr int32_t AdtsHeaderSize = 7;
+constexpr int32_t AdtsHeaderWithCrcSize = 9;
+constexpr int32_t IsAACESReadSize = 1024 * 1024;
+constexpr int32_t IsAACESMaxFrames = 32;
+constexpr int32_t IsAACReadSize = 2 * 1024 * 1024;
+constexpr int32_t IsAACHits = 5;
+
+// Index 12 is 7350 Hz in ISO/IEC 14496-3; 13 and 14 are reserved and 15 is the escape value.
+constexpr std::array<int32_t, 16> SamplingFrequencies = {
+    96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350, 0, 0, 0};
+
+constexpr std::array<const char*, 4> ProfileNames = {
+    "Main Profile", "Low Complexity profile (LC)", "Scalable Sampling Rate profile (SSR)", "Reserved"};
+
+constexpr std::array<const char*, 8> ChannelConfigurationNames = {
+    "", "1 - CF", "2 - LF RF", "3 - CF LF RF", "4 - CF LF RF RS", "5 - CF LF RF LS RS", "5+1 - CF LF RF LS RS BF",
+    "7+1 - CF LF RF LO RO LS RS BF"};
+
+} // namespace
+
+bool parse_adts_frame(const uint8_t* Data, int32_t Size, Tadts_frame& Frame)
+{
+    if (Data == nullptr || Size < AdtsHeaderSize) {
+        LogDebugMessage("tsv: Error in parse_adts_frame - insufficient memory.");
+        return false;
+    }
+    const uint32_t b0 = Data[0], b1 = Data[1], b2 = Data[2], b3 = Data[3], b4 = Data[4], b5 = Data[5], b6 = Data[6];
+    Tadts_fixed_header& f = Frame.adts_fixed_header;
+    f.syncword = ((b0 << 8) | b1) >> 4;
+    f.ID = (b1 >> 3) & 1;
+    f.layer = (b1 >> 1) & 3;
+    f.protection_absent = b1 & 1;
+    f.profile = (b2 >> 6) & 3;
+    f.sampling_frequency_index = (b2 >> 2) & 0xF;
+    f.private_bit = (b2 >> 1) & 1;
+    f.channel_configuration = ((b2 & 1) << 2) | (b3 >> 6);
+    f.original_copy = (b3 >> 5) & 1;
+    f.home = (b3 >> 4) & 1;
+    Tadts_variable_header& v = Frame.adts_variable_header;
+    v.copyright_identification_bit = (b3 >> 3) & 1;
+    v.copyright_identification_start = (b3 >> 2) & 1;
+    v.frame_length = ((b3 & 3) << 11) | (b4 << 3) | (b5 >> 5);
+    v.adts_buffer_fullness = ((b5 & 0x1F) << 6) | (b6 >> 2);
+    v.number_of_raw_data_blocks_in_frame = b6 & 3;
+
+    if (v.number_of_raw_data_blocks_in_frame != 0 || f.protection_absent == 1)
+        return true;
+    if (Size < AdtsHeaderWithCrcSize) {
+        LogDebugMessage("tsv: Error in parse_adts_frame - insufficient memory.");
+        return false;
+    }
+    Frame.adts_error_check.crc_check = (uint32_t(Data[7]) << 8) | Data[8];
+    return true;
+}
+
+bool AACValidFramePoint(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex)
+{
+    if (Data == nullptr || Size < 2)
+        return false;
+    if (Data[0] != 0xFF || (Data[1] & 0xF0) != 0xF0)
+        return false;
+    Tadts_frame frame{};
+    if (!parse_adts_frame(Data, Size, frame))
+        return false;
+    if (frame.adts_fixed_header.layer != 0)
+        return false;
+    return SamplingFrequencyIndex < 0 || uint32_t(SamplingFrequencyIndex) == frame.adts_fixed_header.sampling_frequency_index;
+}
+
+bool GetAACESFrameLength(const uint8_t* Data, int32_t Size, int32_t& Length, int32_t SamplingFrequencyIndex)
+{
+    if (Data == nullptr)
+        return false;
+    for (int32_t pos = 1; Size - pos >= 4; ++pos) {
+        if (AACValidFramePoint(Data + pos, Size - pos, SamplingFrequencyIndex)) {
+            Length = pos;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsAACES(const std::string& FileName, int32_t& SamplingFrequencyIndex)
+{
+    SamplingFrequencyIndex = -1;
+    try {
+        SharedReadStream stream;
+        if (!stream.Open(FileName)) {
+            LogDebugMessage("tsv: Error in IsAACES call...");
+            return false;
+        }
+        auto buffer = std::make_unique<uint8_t[]>(IsAACESReadSize);
+        const int64_t read = stream.Read(buffer.get(), IsAACESReadSize);
+        stream.Close();
+        if (read < 0) {
+            LogDebugMessage("tsv: Error in IsAACES call...");
+            return false;
+        }
+
+        std::array<int32_t, 16> counters{};
+        int32_t frames = 0;
+        const uint8_t* p = buffer.get();
+        int32_t n = static_cast<int32_t>(read);
+        while (n >= 2 && frames < IsAACESMaxFrames) {
+            if (!AACValidFramePoint(p, n, -1)) {
+                ++p;
+                --n;
+                continue;
+            }
+            Tadts_frame frame{};
+            parse_adts_frame(p, n, frame);
+            ++counters[frame.adts_fixed_header.sampling_frequency_index & 0xF];
+            ++frames;
+            int32_t length = 0;
+            if (!GetAACESFrameLength(p, n, length, -1))
+                break;
+            p += length;
+            n -= length;
+        }
+
+        int32_t best = 0;
+        for (int32_t i = 1; i < 16; ++i)
+            if (counters[i] > counters[best])
+                best = i;
+        SamplingFrequencyIndex = best;
+        return true;
+    } catch (...) {
+        LogDebugMessage("tsv: Error in IsAACES call...");
+        SamplingFrequencyIndex = -1;
+        return false;
+    }
+}
+
+bool IsAAC(SharedReadStream& Stream)
+{
+    try {
+        auto buffer = std::make_unique<uint8_t[]>(IsAACReadSize);
+        Stream.Seek(0);
+        const int64_t read = Stream.Read(buffer.get(), IsAACReadSize);
+        if (read < 4)
+            return false;
+        const uint8_t* data = buffer.get();
+        int32_t hits = 0;
+        for (int64_t p = 0; read - p >= 4; ++p) {
+            if (data[p] != 0xFF || (data[p + 1] & 0xF6) != 0xF0)
+                continue;
+            const bool mpeg2WithReservedProfile = (data[p + 1] & 0x08) != 0 && (data[p + 2] & 0xC0) == 0xC0;
+            if (mpeg2WithReservedProfile || (data[p + 2] & 0x3C) == 0x2C)
+                continue;
+            if (++hits >= IsAACHits)
+                return true;
+        }
+        return false;
+    } catch (...) {
+        LogDebugMessage("tsv: Error in IsAAC call...");
+        return false;
+    }
+}
+
+std::string GetAACProfileName(int32_t Profile)
+{
+    if (Profile < 0 || Profile >= int32_t(ProfileNames.size()))
+        return "Unknown";
+    return ProfileNames[Profile];
+}
+
+std::string GetAACSamplingFrequencyName(int32_t SamplingFrequencyIndex)
+{
+    return std::to_string(GetAACSamplingFrequency(SamplingFrequencyIndex)) + " Hz";
+}
+
+int32_t GetAACSamplingFrequency(int32_t SamplingFrequencyIndex)
+{
+    if (SamplingFrequencyIndex < 0 || SamplingFrequencyIndex >= int32_t(SamplingFrequencies.size()))
+        return 0;
+    return SamplingFrequencies[SamplingFrequencyIndex];
+}
+
+std::string GetAACChannelConfigurationName(int32_t ChannelConfiguration)
+{
+    if (ChannelConfiguration < 0 || ChannelConfiguration >= int32_t(ChannelConfigurationNames.size()))
+        return "Unknown";
+    return ChannelConfigurationNames[ChannelConfiguration];
+}
