@@ -1,0 +1,61 @@
+#pragma once
+#include "adts_frame.h"
+#include "tessaly.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tessaly {
+
+// What a validation run counts and reports: frame counts, the stream position, the header copies, the
+// check switches and the report list.
+class CStreamEvents {
+public:
+    static constexpr int32_t kSwitchCount = 14;
+
+    CStreamEvents() { EnableAllChecks(); }
+
+    // Empties the list and zeroes counts and positions; the switches keep their values.
+    void Reset();
+    void EnableAllChecks() { switches_.fill(true); }
+
+    // A frame the scanner took: positions it and runs the per-frame checks.
+    void OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int32_t length);
+    // The decoder's verdict on one step: its status flags and the PCM bytes it wrote.
+    // Returns true when the step counts as a decoded frame.
+    bool OnDecoderStep(int32_t status, int32_t output_bytes);
+    void OnEndJunk(int64_t junk);
+
+    // Switch access by report type code; false when the index names no switch (see IsAcceptedIndex).
+    static bool IsAcceptedIndex(int32_t index);
+    static bool IsSwitchIndex(int32_t index);
+    bool Switch(int32_t index) const { return switches_[static_cast<size_t>(index)]; }
+    void SetSwitch(int32_t index, bool on) { switches_[static_cast<size_t>(index)] = on; }
+
+    bool HeaderCaptured() const { return captured_; }
+    const Tadts_frame& InitialHeader() const { return initial_; }
+    int64_t ParsedCount() const { return parsed_; }
+    int64_t DecodedCount() const { return decoded_; }
+    int64_t CorruptedCount() const { return corrupted_; }
+    int64_t StreamOffset() const { return offset_; }
+    const std::vector<vector_element>& Entries() const { return entries_; }
+
+private:
+    void add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2);
+    void process_parsed_frame(const Tadts_frame& header, int64_t junk_before);
+
+    std::array<bool, kSwitchCount> switches_{};
+    bool captured_ = false;
+    Tadts_frame initial_{};
+    Tadts_frame last_seen_{};
+    int64_t parsed_ = 0;
+    int64_t decoded_ = 0;
+    int64_t corrupted_ = 0;
+    int64_t offset_ = 0;
+    int32_t previous_length_ = 0;
+    std::vector<vector_element> entries_;
+};
+
+} // namespace tessaly
