@@ -67,9 +67,10 @@ public:
     int frames_rendered() const { return frames_rendered_; }
 
 private:
-    int interleave(const float* const* channels, int samples, int source_channels, int channels);
+    int render_he(CAACDecoder& decoder, int rate, int block_channels, const float** channels, int& channel_count);
+    int interleave(const float* const* source, int samples, int source_channels, int channels);
     int prepare_downmix(int source_channels, int channels);
-    void convert(const float* interleaved, int count, uint8_t* out) const;
+    void convert_block(int64_t count, bool silent, uint8_t* out) const;
     void set_skip_and_limit(int core_rate, int he);
 
     OutputSettings settings_;

@@ -58,7 +58,10 @@ public:
     void zero_channel_buffers();
 
 private:
-    friend class CAACDecoderTestAccess;
+    // Index of the next slot (made when needed), or -1 when none can be had.
+    int take_slot();
+    int decode_single(CBitstreamReader& reader, int slot, int role);
+    int decode_pair(CBitstreamReader& reader, int slot);
 
     DecodingState* state_;
     std::unique_ptr<ChannelSlot> slots_[kMaxSlots];

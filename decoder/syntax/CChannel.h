@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/MainPredictor.h"
+
 // Side information of temporal noise shaping, per window of the frame.
 struct TnsData {
     bool present = false;
@@ -13,7 +15,7 @@ struct TnsData {
     uint8_t order[8][4] = {};
     uint8_t direction[8][4] = {};
     uint8_t coef_compress[8][4] = {};
-    int8_t coef[8][4][32] = {};  // signed indexes into the coefficient table
+    uint8_t coef[8][4][32] = {};  // raw coefficient fields as read
 };
 
 // AAC Main backward-adaptive prediction: side information and the state of 672 predictors.
@@ -24,9 +26,7 @@ struct PredictionData {
     int predictor_reset_group_number = 0;
     int predicted_bands = 0;
     uint8_t prediction_used[41] = {};
-    // r0, r1, cor0, cor1, var0, var1 per predictor; reset values are set by the predictor kernel.
-    float state[kPredictors][6] = {};
-    bool state_initialised = false;
+    meliora::PredictorState state[kPredictors];
 };
 
 // Long-term prediction side information: parsed and kept, not used in reconstruction.
@@ -40,7 +40,7 @@ struct LtpData {
 // Mid/side masks of a channel pair (kept by the pair's first channel).
 struct MsData {
     int ms_mask_present = 0;
-    uint8_t ms_used[8][15 * 8] = {};  // per window group and band
+    uint8_t ms_used[8][51] = {};  // per window group and band
 };
 
 // The SBR extension payload of a fill element that followed this channel's element.

@@ -1,0 +1,111 @@
+#include "output/SampleConverter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sample_converter {
+namespace {
+
+// trunc() into an int without overflow; NaN counts as 0.
+int32_t truncate(float x)
+{
+    if (!(x == x)) return 0;
+    if (x >= 2147483520.0f) return INT32_MAX;
+    if (x <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+// The rounding constant of 16- and 24-bit output is a 32-bit float, and so is the sum.
+constexpr float kHalf = 0.499999f;
+
+int32_t to_u8(float x)
+{
+    // The sum saturates before the bias is added, so the 64-bit value cannot overflow.
+    const int64_t v = (static_cast<int64_t>(truncate(x + 32768.0f)) + (x > 0 ? 128 : -128)) / 256;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255));
+}
+
+int32_t to_s8(float x)
+{
+    const int64_t v = (static_cast<int64_t>(truncate(x)) + (x > 0 ? 128 : -128)) / 256;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -128, 127));
+}
+
+int32_t to_s16(float x)
+{
+    const float sum = x + (x > 0 ? kHalf : -kHalf);
+    return std::clamp<int32_t>(truncate(sum), -32768, 32767);
+}
+
+int32_t to_s24(float x)
+{
+    const float sum = 256.0f * x + (x > 0 ? kHalf : -kHalf);
+    return std::clamp<int32_t>(truncate(sum), -8388608, 8388607);
+}
+
+} // namespace
+
+int bytes_per_sample(int format)
+{
+    static constexpr int kBytes[kFormats] = {1, 1, 2, 2, 3, 3};
+    return format >= 0 && format < kFormats ? kBytes[format] : 0;
+}
+
+int32_t convert_one(int format, float x)
+{
+    switch (format) {
+    case 0: return to_u8(x);
+    case 1: return to_s8(x);
+    case 2:
+    case 3: return to_s16(x);
+    case 4:
+    case 5: return to_s24(x);
+    default: return 0;
+    }
+}
+
+void convert(int format, const float* in, int64_t count, uint8_t* out)
+{
+    switch (format) {
+    case 0:
+        for (int64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(to_u8(in[i]));
+        break;
+    case 1:
+        for (int64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(to_s8(in[i]));
+        break;
+    case 2:
+        for (int64_t i = 0; i < count; ++i) {
+            const uint16_t v = static_cast<uint16_t>(to_s16(in[i]));
+            out[2 * i] = static_cast<uint8_t>(v);
+            out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        break;
+    case 3:
+        for (int64_t i = 0; i < count; ++i) {
+            const uint16_t v = static_cast<uint16_t>(to_s16(in[i]));
+            out[2 * i] = static_cast<uint8_t>(v >> 8);
+            out[2 * i + 1] = static_cast<uint8_t>(v);
+        }
+        break;
+    case 4:
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t v = static_cast<uint32_t>(to_s24(in[i]));
+            out[3 * i] = static_cast<uint8_t>(v);
+            out[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+            out[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+        }
+        break;
+    case 5:
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t v = static_cast<uint32_t>(to_s24(in[i]));
+            out[3 * i] = static_cast<uint8_t>(v >> 16);
+            out[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+            out[3 * i + 2] = static_cast<uint8_t>(v);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace sample_converter

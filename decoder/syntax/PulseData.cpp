@@ -1,0 +1,35 @@
+#include "dsp/CFilterBank.h"
+#include "input/CBitstreamReader.h"
+#include "syntax/CAACDecoder.h"
+#include "syntax/ElementParsers.h"
+#include "syntax/SyntaxCodes.h"
+
+namespace element_parsers {
+
+int parse_pulse_data(CBitstreamReader& reader, const CChannel& channel, ChannelSlot& slot)
+{
+    if (channel.window_sequence == meliora::EIGHT_SHORT_SEQUENCE)
+        return syntax_fail(kErrSyntax, "Pulse data present for short windows");
+    slot.number_pulse = static_cast<int>(reader.read_bits(2));
+    slot.pulse_start_sfb = static_cast<int>(reader.read_bits(6));
+    for (int i = 0; i <= slot.number_pulse; ++i) {
+        slot.pulse_offset[i] = static_cast<int>(reader.read_bits(5));
+        slot.pulse_amp[i] = static_cast<int>(reader.read_bits(4));
+    }
+    return kParsed;
+}
+
+int apply_pulse_data(const CChannel& channel, ChannelSlot& slot)
+{
+    if (slot.pulse_start_sfb > channel.num_swb) return syntax_fail(kErrSyntax, "Illegal pulse data");
+    int position = channel.swb_offset[slot.pulse_start_sfb];
+    for (int i = 0; i <= slot.number_pulse; ++i) {
+        position += slot.pulse_offset[i];
+        if (position > 1023) return syntax_fail(kErrSyntax, "Illegal pulse data");
+        int32_t& q = slot.coefficients[position];
+        q = q < 0 ? q - slot.pulse_amp[i] : q + slot.pulse_amp[i];
+    }
+    return kParsed;
+}
+
+} // namespace element_parsers
