@@ -7,64 +7,97 @@ namespace meliora {
 
 // The N/2-point DCT-IV runs as an N/4-point complex FFT of the coefficients folded into pairs
 // (even ones as real parts, odd ones from the top as imaginary parts), rotated before and after.
-CImdct::CImdct(int length) : length_(length) {
+CImdct::CImdct(int length) : length_(length), points_(length / 4) {
   const int half = length / 2;
-  const int quarter = length / 4;
-  twiddle_.resize(quarter);
-  const double scale = std::sqrt(2.0 / length);  // applied twice: before and after the FFT
-  for (int p = 0; p < quarter; ++p)
-    twiddle_[p] = std::polar(scale, -std::numbers::pi * (4 * p + 1) / (4.0 * half));
-  post_.resize(quarter);
-  for (int q = 0; q < quarter; ++q)
-    post_[q] = std::polar(scale, -std::numbers::pi * q / half);
-  roots_.resize(quarter / 2 > 0 ? quarter / 2 : 1);
-  for (int j = 0; j < quarter / 2; ++j)
-    roots_[j] = std::polar(1.0, -2.0 * std::numbers::pi * j / quarter);
+  const double scale = std::sqrt(2.0 / length);  // 2/N, applied half before and half after the FFT
+  pre_re_.resize(points_);
+  pre_im_.resize(points_);
+  post_re_.resize(points_);
+  post_im_.resize(points_);
+  for (int p = 0; p < points_; ++p) {
+    const double a = -std::numbers::pi * (4 * p + 1) / (4.0 * half);
+    const double b = -std::numbers::pi * p / half;
+    pre_re_[p] = static_cast<float>(scale * std::cos(a));
+    pre_im_[p] = static_cast<float>(scale * std::sin(a));
+    post_re_[p] = static_cast<float>(scale * std::cos(b));
+    post_im_[p] = static_cast<float>(scale * std::sin(b));
+  }
+  for (int span = 4; span < points_; span *= 2)
+    for (int j = 0; j < span; ++j) {
+      const double a = -std::numbers::pi * j / span;
+      roots_re_.push_back(static_cast<float>(std::cos(a)));
+      roots_im_.push_back(static_cast<float>(std::sin(a)));
+    }
   int bits = 0;
-  while ((1 << bits) < quarter) ++bits;
-  bit_reverse_.resize(quarter);
-  for (int i = 0; i < quarter; ++i) {
+  while ((1 << bits) < points_) ++bits;
+  bit_reverse_.resize(points_);
+  for (int i = 0; i < points_; ++i) {
     int r = 0;
     for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
     bit_reverse_[i] = r;
   }
-  buffer_.resize(quarter);
+  re_.resize(points_);
+  im_.resize(points_);
   dct_.resize(half);
 }
 
-void CImdct::fft(std::complex<float>* data) const {
-  const int n = static_cast<int>(bit_reverse_.size());
-  for (int span = 1, stride = n / 2; span < n; span *= 2, stride /= 2) {
+// In place on bit-reversed input: one radix-4 pass for the first two stages (no multiplications),
+// then radix-2 stages whose inner loops run over contiguous roots so they vectorise.
+void CImdct::fft() {
+  float* __restrict re = re_.data();
+  float* __restrict im = im_.data();
+  const int n = points_;
+  for (int i = 0; i < n; i += 4) {
+    const float r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
+    const float r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
+    const float r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
+    const float r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
+    re[i] = r0 + r2;
+    im[i] = i0 + i2;
+    re[i + 2] = r0 - r2;
+    im[i + 2] = i0 - i2;
+    // (r3 + i i3) * -i = i3 - i r3
+    re[i + 1] = r1 + i3;
+    im[i + 1] = i1 - r3;
+    re[i + 3] = r1 - i3;
+    im[i + 3] = i1 + r3;
+  }
+  const float* wr = roots_re_.data();
+  const float* wi = roots_im_.data();
+  for (int span = 4; span < n; span *= 2) {
     for (int start = 0; start < n; start += 2 * span) {
-      std::complex<float>* a = data + start;
-      std::complex<float>* b = a + span;
+      float* __restrict ar = re + start;
+      float* __restrict ai = im + start;
+      float* __restrict br = ar + span;
+      float* __restrict bi = ai + span;
       for (int j = 0; j < span; ++j) {
-        const std::complex<float> w = roots_[j * stride];
-        const float br = b[j].real() * w.real() - b[j].imag() * w.imag();
-        const float bi = b[j].real() * w.imag() + b[j].imag() * w.real();
-        const float ar = a[j].real(), ai = a[j].imag();
-        a[j] = {ar + br, ai + bi};
-        b[j] = {ar - br, ai - bi};
+        const float tr = br[j] * wr[j] - bi[j] * wi[j];
+        const float ti = br[j] * wi[j] + bi[j] * wr[j];
+        br[j] = ar[j] - tr;
+        bi[j] = ai[j] - ti;
+        ar[j] += tr;
+        ai[j] += ti;
       }
     }
+    wr += span;
+    wi += span;
   }
 }
 
 void CImdct::dct4(const float* in, float* out) {
   const int half = length_ / 2;
-  const int quarter = length_ / 4;
-  std::complex<float>* z = buffer_.data();
-  for (int p = 0; p < quarter; ++p) {
-    const std::complex<float> v(in[2 * p], in[half - 1 - 2 * p]);
-    const std::complex<float> w = twiddle_[p];
-    z[bit_reverse_[p]] = {v.real() * w.real() - v.imag() * w.imag(),
-                          v.real() * w.imag() + v.imag() * w.real()};
+  float* __restrict re = re_.data();
+  float* __restrict im = im_.data();
+  for (int p = 0; p < points_; ++p) {
+    const float vr = in[2 * p], vi = in[half - 1 - 2 * p];
+    const int d = bit_reverse_[p];
+    re[d] = vr * pre_re_[p] - vi * pre_im_[p];
+    im[d] = vr * pre_im_[p] + vi * pre_re_[p];
   }
-  fft(z);
-  for (int q = 0; q < quarter; ++q) {
-    const std::complex<float> w = post_[q];
-    out[2 * q] = z[q].real() * w.real() - z[q].imag() * w.imag();
-    out[half - 1 - 2 * q] = -(z[q].real() * w.imag() + z[q].imag() * w.real());
+  fft();
+  for (int q = 0; q < points_; ++q) {
+    out[2 * q] = re[q] * post_re_[q] - im[q] * post_im_[q];
+    out[half - 1 - 2 * q] = -(re[q] * post_im_[q] + im[q] * post_re_[q]);
   }
 }
 

@@ -2,7 +2,6 @@
 // length, with every twiddle factor precomputed.
 #pragma once
 
-#include <complex>
 #include <vector>
 
 namespace meliora {
@@ -21,14 +20,15 @@ public:
   int length() const { return length_; }
 
 private:
-  void fft(std::complex<float>* data) const;
+  void fft();
 
   int length_;
-  std::vector<std::complex<float>> twiddle_;   // rotation before the FFT, N/4 values
-  std::vector<std::complex<float>> post_;      // rotation after the FFT, N/4 values
-  std::vector<std::complex<float>> roots_;     // FFT roots of unity, N/8 values
-  std::vector<int> bit_reverse_;               // N/4 entries
-  std::vector<std::complex<float>> buffer_;
+  int points_;                    // FFT size N/4
+  std::vector<float> pre_re_, pre_im_;    // rotation before the FFT
+  std::vector<float> post_re_, post_im_;  // rotation after the FFT
+  std::vector<float> roots_re_, roots_im_;  // per stage from span 4 up: span roots each
+  std::vector<int> bit_reverse_;
+  std::vector<float> re_, im_;
   std::vector<float> dct_;
 };
 
