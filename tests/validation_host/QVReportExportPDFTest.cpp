@@ -1,0 +1,99 @@
+#include "QVReportExportPDF.h"
+#include "ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+class QVReportExportPDFTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"pdftotext", "pdfinfo", "qpdf"})
+            if (!ToolAvailable(tool))
+                GTEST_SKIP() << tool << " is not installed";
+    }
+
+    std::string WritePdf(const std::string& name, const std::vector<ReportLine>& lines,
+                         const std::string& fileName = "concert.aac")
+    {
+        const std::string path = dir_.Path(name);
+        TQVReportExportPDF writer;
+        EXPECT_TRUE(writer.OpenReportExport(fileName, path));
+        for (const ReportLine& line : lines)
+            EXPECT_TRUE(writer.AddReport(line.Module, line.ReportType, line.ReportMessage, line.StreamID));
+        EXPECT_TRUE(writer.CloseReportExport());
+        return path;
+    }
+
+    static std::string Text(const std::string& path)
+    {
+        return RunCommand("pdftotext -enc UTF-8 " + ShellQuote(path) + " - 2>&1").Output;
+    }
+
+    static int Pages(const std::string& path)
+    {
+        const std::string info = RunCommand("pdfinfo " + ShellQuote(path) + " 2>&1").Output;
+        std::smatch match;
+        return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(QVReportExportPDFTest, TwoPageReportHasHeaderFooterNumberingOutlineAndTable)
+{
+    std::vector<ReportLine> lines;
+    for (int i = 0; i < 100; ++i)
+        lines.push_back({0x80000, 1 + i % 3, "Message number " + std::to_string(i + 1), i % 2 ? 4 : -1});
+    lines[1].ReportMessage =
+        "A long message that cannot fit on one line of the message column, so it wraps inside the column "
+        "and the row grows; it ends with the word terminus";
+    const std::string path = WritePdf("two-pages.pdf", lines, "Konzert \xC3\xBC" "ber <alles> & mehr.aac");
+
+    EXPECT_EQ(Pages(path), 2);
+    const std::string info = RunCommand("pdfinfo " + ShellQuote(path)).Output;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title:\\s+Brelmont - Media Validation Report\n"))) << info;
+
+    const std::string text = Text(path);
+    for (const char* expected :
+         {"Brelmont - Media Validation Report", "https://www.brelmont.com", "Page 1/2", "Page 2/2",
+          "File : Konzert \xC3\xBC" "ber <alles> & mehr.aac", "Module", "Stream", "Message", "Sonaris", "Warning",
+          "Message number 100", "terminus"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("Page 3/"), std::string::npos);
+    // Date and time in the footer: hh:nn:ss dd.mm.yyyy.
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d{4}")));
+
+    const std::string outline = RunCommand("qpdf --json --json-key=outlines " + ShellQuote(path)).Output;
+    EXPECT_NE(outline.find("\"title\": \"bookmarkname\""), std::string::npos) << outline;
+}
+
+TEST_F(QVReportExportPDFTest, EmptyReportIsOnePage)
+{
+    const std::string path = WritePdf("empty.pdf", {});
+    EXPECT_EQ(Pages(path), 1);
+    EXPECT_NE(Text(path).find("Page 1/1"), std::string::npos);
+}
+
+TEST_F(QVReportExportPDFTest, RowTallerThanAPageLosesNothing)
+{
+    std::string message;
+    const int words = 4000;
+    for (int i = 1; i <= words; ++i)
+        message += "w" + std::to_string(100000 + i) + " ";
+    const std::string path = WritePdf("tall.pdf", {{0x80000, 3, "before", -1}, {0x80000, 3, message, -1},
+                                                   {0x80000, 3, "after", -1}});
+    const int pages = Pages(path);
+    EXPECT_GT(pages, 2);
+    const std::string text = Text(path);
+    const std::regex word("w1\\d{5}");
+    const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), word), std::sregex_iterator());
+    EXPECT_EQ(found, words);
+    EXPECT_NE(text.find("after"), std::string::npos);
+    EXPECT_NE(text.find("Page " + std::to_string(pages) + "/" + std::to_string(pages)), std::string::npos);
+}
+
+} // namespace
