@@ -1,0 +1,168 @@
+#include "CliCommand.h"
+#include "CliSupport.h"
+
+#include "CVDMXMediaTypes.h"
+#include "DemuxOutputName.h"
+#include "FileUtils.h"
+#include "QVDemuxEx.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Name = "extract";
+constexpr int32_t PieceSize = 10485760;
+
+void PrintHelp()
+{
+    std::printf("Usage: framescope-cli extract FILE [--stream N] [-o OUT] [--folder DIR]\n\n"
+                "Writes an AAC stream of a container file as an ADTS stream.\n"
+                "  --stream N    the stream of that index (see 'framescope-cli streams');\n"
+                "                by default the first AAC stream\n"
+                "  -o OUT        the output file (replaced when it exists)\n"
+                "  --folder DIR  folder for the output file; the name is the container's name\n"
+                "                followed by _0000.aac, or the first such number that is free\n"
+                "                (default: the current folder)\n");
+}
+
+// Bytes written so far, redrawn at most a few times a second and only on a terminal.
+class ByteProgress {
+public:
+    ByteProgress() : tty_(::isatty(STDERR_FILENO) == 1) {}
+    ~ByteProgress()
+    {
+        if (tty_ && drawn_)
+            std::fprintf(stderr, "\r%40s\r", "");
+    }
+    void Update(int64_t bytes)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!tty_ || (drawn_ && now - last_ < std::chrono::milliseconds(200)))
+            return;
+        last_ = now;
+        drawn_ = true;
+        std::fprintf(stderr, "\rExtracting: %lld bytes", static_cast<long long>(bytes));
+        std::fflush(stderr);
+    }
+
+private:
+    bool tty_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point last_ {};
+};
+
+int Run(int argc, char** argv)
+{
+    std::string file, output, folder;
+    std::optional<int64_t> stream;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (cli::IsHelp(arg)) {
+            PrintHelp();
+            return 0;
+        }
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--stream") {
+            if (!hasValue || !(stream = cli::ParseOffset(argv[++i])))
+                return cli::Fail(Name, "--stream needs a stream index");
+        } else if (arg == "-o") {
+            if (!hasValue)
+                return cli::Fail(Name, "-o needs a file name");
+            output = argv[++i];
+        } else if (arg == "--folder") {
+            if (!hasValue)
+                return cli::Fail(Name, "--folder needs a folder");
+            folder = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return cli::Fail(Name, "unknown option '" + arg + "'");
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            return cli::Fail(Name, "only one file can be extracted from");
+        }
+    }
+    if (file.empty())
+        return cli::Fail(Name, "no file given (see --help)");
+    if (!output.empty() && !folder.empty())
+        return cli::Fail(Name, "-o and --folder exclude each other");
+    std::string message;
+    if (!cli::CheckInputFile(file, message))
+        return cli::Fail(Name, message);
+    if (!folder.empty()) {
+        if (!DirectoryExists(folder))
+            return cli::Fail(Name, "folder '" + folder + "' does not exist");
+        if (folder.back() != '/')
+            folder += '/';
+    }
+
+    TQVDemuxEx demux;
+    if (!demux.LoadFile(file))
+        return cli::Fail(Name, "'" + file + "' is no container that a demultiplexer library accepts");
+    int32_t count = 0;
+    if (!demux.GetStreamsCount(count) || count <= 0)
+        return cli::Fail(Name, "no streams found in '" + file + "'");
+    int32_t index = -1, mediaType = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t programID = 0, type = 0, streamID = 0;
+        if (!demux.GetStreamMediaType(i, programID, type, streamID))
+            continue;
+        const bool wanted = stream ? *stream == i : IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, type);
+        if (wanted) {
+            index = i;
+            mediaType = type;
+            break;
+        }
+    }
+    if (stream && index < 0)
+        return cli::Fail(Name, "'" + file + "' has no stream " + std::to_string(*stream) + " (it has "
+                                   + std::to_string(count) + ")");
+    if (index < 0)
+        return cli::Fail(Name, "'" + file + "' holds no AAC stream");
+    if (!IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, mediaType))
+        return cli::Fail(Name, "stream " + std::to_string(index) + " of '" + file + "' is " + GetMediaTypeName(mediaType)
+                                   + ", not AAC");
+    if (mediaType == CVDMXMediaTypes::MT_AAC_LATM)
+        return cli::Fail(Name, "stream " + std::to_string(index) + " is AAC in LATM/LOAS, which cannot be written as ADTS");
+    if (mediaType == CVDMXMediaTypes::MT_AAC_Other)
+        return cli::Fail(Name, "stream " + std::to_string(index)
+                                   + " is AAC that ADTS cannot carry (an object type other than Main, LC, SSR or LTP,"
+                                     " or no decoder configuration)");
+    if (output.empty())
+        output = GetFreeOutputFileName(file, folder, mediaType);
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(output.c_str(), "wb"), &std::fclose);
+    if (!out)
+        return cli::Fail(Name, "cannot create '" + output + "'");
+    auto piece = std::make_unique<uint8_t[]>(PieceSize);
+    int64_t written = 0;
+    ByteProgress progress;
+    demux.StartDemultiplexingStream(index);
+    for (;;) {
+        const int32_t n = demux.ReadData(piece.get(), PieceSize);
+        if (n == 0)
+            break;
+        if (std::fwrite(piece.get(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
+            demux.StopDemultiplexing();
+            return cli::Fail(Name, "cannot write '" + output + "'");
+        }
+        written += n;
+        progress.Update(written);
+    }
+    demux.StopDemultiplexing();
+    if (std::fclose(out.release()) != 0)
+        return cli::Fail(Name, "cannot write '" + output + "'");
+    if (demux.LastDeliveryFailed())
+        return cli::Fail(Name, "the demultiplexer failed on stream " + std::to_string(index) + " after "
+                                   + std::to_string(written) + " bytes; '" + output + "' is incomplete");
+    std::printf("%s\n", output.c_str());
+    return 0;
+}
+
+} // namespace
+
+FRAMESCOPE_CLI_COMMAND(extract, Name, "write an AAC stream of a container file as ADTS", Run);
