@@ -24,6 +24,8 @@ public:
     // The reader a raw data block is decoded from: the LATM payload reader in LATM, else reader().
     CBitstreamReader& access_unit_reader();
     bool in_latm() const { return in_latm_; }
+    // Length of the last LATM payload.
+    int64_t payload_length() const { return latm_.payload_length(); }
     // First byte of the ADTS frame of the last access unit, in the working input.
     int64_t frame_start() const { return frame_start_; }
 
