@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+// MSB-first reader over an SBR payload. Reads past the end give zero bits and set the overrun
+// flag, so a truncated payload can be told from a consistent one afterwards.
+class SbrBitReader {
+public:
+  SbrBitReader(const uint8_t* data, int total_bits, int start_bit = 0)
+      : data_(data), total_(total_bits), pos_(start_bit) {}
+
+  unsigned read(int n) {
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 1) | bit();
+    return v;
+  }
+  unsigned bit() {
+    if (pos_ >= total_) {
+      overrun_ = true;
+      return 0;
+    }
+    unsigned b = (data_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1u;
+    ++pos_;
+    return b;
+  }
+  void skip(int n) {
+    pos_ += n;
+    if (pos_ > total_) {
+      overrun_ = true;
+      pos_ = total_;
+    }
+  }
+  int position() const { return pos_; }
+  int bits_left() const { return total_ - pos_; }
+  bool overrun() const { return overrun_; }
+
+private:
+  const uint8_t* data_;
+  int total_;
+  int pos_;
+  bool overrun_ = false;
+};

@@ -1,0 +1,263 @@
+#include "sbr/SbrBitstream.h"
+
+#include "ps/PsBitstream.h"
+#include "sbr/SbrHuffmanDecoder.h"
+#include "tables/sbr_tables.h"
+
+namespace sbr {
+namespace {
+
+struct SbrCodebooks {
+  SbrHuffmanDecoder env15_t{kSbrHuffEnv15Time, 121}, env15_f{kSbrHuffEnv15Freq, 121};
+  SbrHuffmanDecoder bal15_t{kSbrHuffEnvBal15Time, 49}, bal15_f{kSbrHuffEnvBal15Freq, 49};
+  SbrHuffmanDecoder env30_t{kSbrHuffEnv30Time, 63}, env30_f{kSbrHuffEnv30Freq, 63};
+  SbrHuffmanDecoder bal30_t{kSbrHuffEnvBal30Time, 25}, bal30_f{kSbrHuffEnvBal30Freq, 25};
+  SbrHuffmanDecoder noise_t{kSbrHuffNoise30Time, 63}, noise_bal_t{kSbrHuffNoiseBal30Time, 25};
+};
+
+const SbrCodebooks& Codebooks() {
+  static const SbrCodebooks books;
+  return books;
+}
+
+int CeilLog2(int v) {
+  int bits = 0;
+  while ((1 << bits) < v) ++bits;
+  return bits;
+}
+
+bool ReadGrid(SbrBitReader& r, const Header& h, ChannelFrame& c) {
+  c.frame_class = static_cast<int>(r.read(2));
+  int abs_lead = 0, abs_trail = kTimeSlots, n_lead = 0, n_trail = 0;
+  int rel_lead[kMaxEnvelopes] = {}, rel_trail[kMaxEnvelopes] = {};
+  c.amp_res = h.amp_res;
+  switch (c.frame_class) {
+    case FIXFIX: {
+      c.num_env = 1 << r.read(2);
+      if (c.num_env > kMaxEnvelopes) return false;
+      int res = static_cast<int>(r.bit());
+      for (int e = 0; e < c.num_env; ++e) c.freq_res[e] = res;
+      if (c.num_env == 1) c.amp_res = 0;
+      n_lead = c.num_env - 1;
+      for (int i = 0; i < n_lead; ++i) rel_lead[i] = kTimeSlots / c.num_env;
+      c.pointer = 0;
+      break;
+    }
+    case FIXVAR: {
+      abs_trail = static_cast<int>(r.read(2)) + kTimeSlots;
+      n_trail = static_cast<int>(r.read(2));
+      c.num_env = n_trail + 1;
+      for (int i = 0; i < n_trail; ++i) rel_trail[i] = 2 * static_cast<int>(r.read(2)) + 2;
+      c.pointer = static_cast<int>(r.read(CeilLog2(c.num_env + 1)));
+      for (int e = 0; e < c.num_env; ++e) c.freq_res[c.num_env - 1 - e] = static_cast<int>(r.bit());
+      break;
+    }
+    case VARFIX: {
+      abs_lead = static_cast<int>(r.read(2));
+      n_lead = static_cast<int>(r.read(2));
+      c.num_env = n_lead + 1;
+      for (int i = 0; i < n_lead; ++i) rel_lead[i] = 2 * static_cast<int>(r.read(2)) + 2;
+      c.pointer = static_cast<int>(r.read(CeilLog2(c.num_env + 1)));
+      for (int e = 0; e < c.num_env; ++e) c.freq_res[e] = static_cast<int>(r.bit());
+      break;
+    }
+    default: {
+      abs_lead = static_cast<int>(r.read(2));
+      abs_trail = static_cast<int>(r.read(2)) + kTimeSlots;
+      n_lead = static_cast<int>(r.read(2));
+      n_trail = static_cast<int>(r.read(2));
+      c.num_env = n_lead + n_trail + 1;
+      if (c.num_env > kMaxEnvelopes) return false;
+      for (int i = 0; i < n_lead; ++i) rel_lead[i] = 2 * static_cast<int>(r.read(2)) + 2;
+      for (int i = 0; i < n_trail; ++i) rel_trail[i] = 2 * static_cast<int>(r.read(2)) + 2;
+      c.pointer = static_cast<int>(r.read(CeilLog2(c.num_env + 1)));
+      for (int e = 0; e < c.num_env; ++e) c.freq_res[e] = static_cast<int>(r.bit());
+      break;
+    }
+  }
+  if (c.pointer > c.num_env) return false;
+  int L = c.num_env;
+  c.t_env[0] = abs_lead;
+  c.t_env[L] = abs_trail;
+  for (int l = 1; l <= n_lead; ++l) c.t_env[l] = c.t_env[l - 1] + rel_lead[l - 1];
+  for (int i = 0; i < n_trail; ++i) c.t_env[L - 1 - i] = c.t_env[L - i] - rel_trail[i];
+  for (int l = 0; l < L; ++l)
+    if (c.t_env[l] >= c.t_env[l + 1]) return false;
+
+  c.num_noise = L > 1 ? 2 : 1;
+  c.t_noise[0] = c.t_env[0];
+  c.t_noise[c.num_noise] = c.t_env[L];
+  if (L > 1) {
+    int middle;
+    if (c.frame_class == FIXFIX)
+      middle = L / 2;
+    else if (c.frame_class == VARFIX)
+      middle = c.pointer == 0 ? 1 : c.pointer == 1 ? L - 1 : c.pointer - 1;
+    else
+      middle = c.pointer > 1 ? L + 1 - c.pointer : L - 1;
+    if (middle <= 0 || middle >= L) return false;
+    c.t_noise[1] = c.t_env[middle];
+  }
+  c.l_a = -1;
+  if ((c.frame_class == FIXVAR || c.frame_class == VARVAR) && c.pointer > 0)
+    c.l_a = L + 1 - c.pointer;
+  else if (c.frame_class == VARFIX && c.pointer > 1)
+    c.l_a = c.pointer - 1;
+  return true;
+}
+
+void ReadDtdf(SbrBitReader& r, ChannelFrame& c) {
+  for (int e = 0; e < c.num_env; ++e) c.df_env[e] = static_cast<int>(r.bit());
+  for (int n = 0; n < c.num_noise; ++n) c.df_noise[n] = static_cast<int>(r.bit());
+}
+
+void ReadInvf(SbrBitReader& r, const FrequencyTables& t, ChannelFrame& c) {
+  for (int n = 0; n < t.n_noise; ++n) c.invf_mode[n] = static_cast<int>(r.read(2));
+}
+
+bool ReadEnvelope(SbrBitReader& r, const FrequencyTables& t, ChannelFrame& c, bool balance) {
+  const SbrCodebooks& b = Codebooks();
+  const SbrHuffmanDecoder *time, *freq;
+  int start_bits;
+  if (c.amp_res == 0) {
+    time = balance ? &b.bal15_t : &b.env15_t;
+    freq = balance ? &b.bal15_f : &b.env15_f;
+    start_bits = balance ? 6 : 7;
+  } else {
+    time = balance ? &b.bal30_t : &b.env30_t;
+    freq = balance ? &b.bal30_f : &b.env30_f;
+    start_bits = balance ? 5 : 6;
+  }
+  for (int e = 0; e < c.num_env; ++e) {
+    int bands = c.freq_res[e] ? t.n_high : t.n_low;
+    int first = 0;
+    if (c.df_env[e] == 0) {
+      c.env[e][0] = static_cast<int>(r.read(start_bits));
+      first = 1;
+    }
+    const SbrHuffmanDecoder* book = c.df_env[e] ? time : freq;
+    for (int k = first; k < bands; ++k) {
+      int v = book->decode(r);
+      if (v == SbrHuffmanDecoder::kInvalid) return false;
+      c.env[e][k] = v;
+    }
+  }
+  return true;
+}
+
+bool ReadNoise(SbrBitReader& r, const FrequencyTables& t, ChannelFrame& c, bool balance) {
+  const SbrCodebooks& b = Codebooks();
+  for (int n = 0; n < c.num_noise; ++n) {
+    int first = 0;
+    if (c.df_noise[n] == 0) {
+      c.noise[n][0] = static_cast<int>(r.read(5));
+      first = 1;
+    }
+    const SbrHuffmanDecoder* book = c.df_noise[n] ? (balance ? &b.noise_bal_t : &b.noise_t)
+                                                  : (balance ? &b.bal30_f : &b.env30_f);
+    for (int k = first; k < t.n_noise; ++k) {
+      int v = book->decode(r);
+      if (v == SbrHuffmanDecoder::kInvalid) return false;
+      c.noise[n][k] = v;
+    }
+  }
+  return true;
+}
+
+void ReadSinusoids(SbrBitReader& r, const FrequencyTables& t, ChannelFrame& c) {
+  c.add_harmonic_flag = static_cast<int>(r.bit());
+  for (int k = 0; k < t.n_high; ++k) c.add_harmonic[k] = c.add_harmonic_flag ? static_cast<int>(r.bit()) : 0;
+}
+
+bool ReadExtended(SbrBitReader& r, int channels, PsBitstream* ps, bool& ps_found) {
+  if (!r.bit()) return true;
+  int cnt = static_cast<int>(r.read(4));
+  if (cnt == 15) cnt += static_cast<int>(r.read(8));
+  int bits_left = 8 * cnt;
+  while (bits_left > 7) {
+    int id = static_cast<int>(r.read(2));
+    bits_left -= 2;
+    int start = r.position();
+    if (id == 2 && channels == 1 && ps != nullptr && !ps_found) {
+      if (!ps->read(r, bits_left)) return false;
+      ps_found = true;
+    } else {
+      r.skip(bits_left);
+    }
+    bits_left -= r.position() - start;
+    if (bits_left < 0) return false;
+  }
+  r.skip(bits_left);
+  return true;
+}
+
+}  // namespace
+
+void ReadHeader(SbrBitReader& r, Header& h) {
+  h.amp_res = static_cast<int>(r.bit());
+  h.start_freq = static_cast<int>(r.read(4));
+  h.stop_freq = static_cast<int>(r.read(4));
+  h.xover_band = static_cast<int>(r.read(3));
+  r.read(2);  // reserved
+  int extra1 = static_cast<int>(r.bit());
+  int extra2 = static_cast<int>(r.bit());
+  h.freq_scale = 2;
+  h.alter_scale = 1;
+  h.noise_bands = 2;
+  if (extra1) {
+    h.freq_scale = static_cast<int>(r.read(2));
+    h.alter_scale = static_cast<int>(r.bit());
+    h.noise_bands = static_cast<int>(r.read(2));
+  }
+  h.limiter_bands = 2;
+  h.limiter_gains = 2;
+  h.interpol_freq = 1;
+  h.smoothing_mode = 1;
+  if (extra2) {
+    h.limiter_bands = static_cast<int>(r.read(2));
+    h.limiter_gains = static_cast<int>(r.read(2));
+    h.interpol_freq = static_cast<int>(r.bit());
+    h.smoothing_mode = static_cast<int>(r.bit());
+  }
+}
+
+bool ReadData(SbrBitReader& r, int channels, const Header& h, const FrequencyTables& t, ChannelFrame ch[2],
+              int& coupling, PsBitstream* ps, bool& ps_found) {
+  ps_found = false;
+  coupling = 0;
+  if (channels == 1) {
+    if (r.bit()) r.read(4);
+    if (!ReadGrid(r, h, ch[0])) return false;
+    ReadDtdf(r, ch[0]);
+    ReadInvf(r, t, ch[0]);
+    if (!ReadEnvelope(r, t, ch[0], false) || !ReadNoise(r, t, ch[0], false)) return false;
+    ReadSinusoids(r, t, ch[0]);
+  } else {
+    if (r.bit()) r.read(8);
+    coupling = static_cast<int>(r.bit());
+    if (coupling) {
+      if (!ReadGrid(r, h, ch[0])) return false;
+      ch[1] = ch[0];
+      ReadDtdf(r, ch[0]);
+      ReadDtdf(r, ch[1]);
+      ReadInvf(r, t, ch[0]);
+      for (int n = 0; n < kMaxNoiseBands; ++n) ch[1].invf_mode[n] = ch[0].invf_mode[n];
+      if (!ReadEnvelope(r, t, ch[0], false) || !ReadNoise(r, t, ch[0], false)) return false;
+      if (!ReadEnvelope(r, t, ch[1], true) || !ReadNoise(r, t, ch[1], true)) return false;
+    } else {
+      if (!ReadGrid(r, h, ch[0]) || !ReadGrid(r, h, ch[1])) return false;
+      ReadDtdf(r, ch[0]);
+      ReadDtdf(r, ch[1]);
+      ReadInvf(r, t, ch[0]);
+      ReadInvf(r, t, ch[1]);
+      if (!ReadEnvelope(r, t, ch[0], false) || !ReadEnvelope(r, t, ch[1], false)) return false;
+      if (!ReadNoise(r, t, ch[0], false) || !ReadNoise(r, t, ch[1], false)) return false;
+    }
+    ReadSinusoids(r, t, ch[0]);
+    ReadSinusoids(r, t, ch[1]);
+  }
+  if (!ReadExtended(r, channels, ps, ps_found)) return false;
+  return !r.overrun();
+}
+
+}  // namespace sbr
