@@ -1,0 +1,331 @@
+#include "AdtsStreamBuilder.h"
+#include "CValidator.h"
+#include "FakeDecoder.h"
+#include "LogDebugMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tessaly;
+
+namespace {
+
+class ValidatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeDecoder::Current() = &fake;
+        SetDebugLogHook([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    void TearDown() override
+    {
+        engine.UninitializeValidator();
+        SetDebugLogHook({});
+        FakeDecoder::Current() = nullptr;
+    }
+
+    int32_t Add(const Bytes& bytes, bool end = false)
+    {
+        return engine.AddData(bytes.data(), static_cast<int32_t>(bytes.size()), end);
+    }
+
+    std::vector<vector_element> Entries()
+    {
+        int32_t count = 0;
+        EXPECT_EQ(engine.GetCorruptedFramesCount(&count), 0);
+        std::vector<vector_element> entries(static_cast<size_t>(count));
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(engine.GetCorruptedFramesReport(i, entries[i]), 0);
+        return entries;
+    }
+
+    struct Counts {
+        int32_t parsed, decoded, total_with_errors;
+        bool operator==(const Counts&) const = default;
+    };
+    Counts Counters()
+    {
+        Counts c{};
+        EXPECT_EQ(engine.GetParsedFramesCount(&c.parsed), 0);
+        EXPECT_EQ(engine.GetDecodedFramesCount(&c.decoded), 0);
+        EXPECT_EQ(engine.GetTotalFramesWithErrorsCount(&c.total_with_errors), 0);
+        return c;
+    }
+
+    bool Logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+    FakeDecoder fake;
+    CValidator engine{&FakeDecoder::Open};
+    std::vector<std::string> lines;
+};
+
+struct Entry {
+    int32_t frame, type, param1;
+    int64_t offset;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> Simple(const std::vector<vector_element>& entries)
+{
+    std::vector<Entry> out;
+    for (const auto& e : entries)
+        out.push_back({e.StreamFrameIndex, e.ReportType, e.Param1, e.Offset});
+    return out;
+}
+
+void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << "{frame " << e.frame << ", type " << e.type << ", param1 " << e.param1 << ", offset " << e.offset << "}";
+}
+
+TEST_F(ValidatorTest, RefusesCallsBeforeInitialisation)
+{
+    int32_t count = 0, profile = 0;
+    EXPECT_EQ(Add(MakeStream(2)), -2);
+    EXPECT_EQ(engine.GetParsedFramesCount(&count), -2);
+    EXPECT_EQ(engine.GetInitialParameters(&profile, nullptr, nullptr), -1);
+    EXPECT_EQ(engine.ResetValidator(), 0);
+    EXPECT_EQ(engine.UninitializeValidator(), 0);
+    EXPECT_EQ(lines, std::vector<std::string>(2, "AAC Audio Decoder not initialized.\n"));
+
+    FakeDecoder::Current() = nullptr; // the decoder cannot be opened
+    EXPECT_EQ(engine.InitializeValidator(), -1);
+    EXPECT_TRUE(Logged("Can`t create AAC Audio Decoder.\n"));
+    EXPECT_EQ(Add(MakeStream(2)), -2);
+}
+
+TEST_F(ValidatorTest, ChecksItsInput)
+{
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    EXPECT_EQ(engine.AddData(nullptr, 0, false), -3);
+    EXPECT_EQ(engine.AddData(MakeStream(1).data(), -5, false), -3);
+    EXPECT_TRUE(Logged("No data error.\n"));
+
+    const Bytes huge(CValidator::kInputCapacity + 1, 0x11);
+    EXPECT_EQ(Add(huge), -1);
+    EXPECT_TRUE(Logged("Error - buffer overrun.\n"));
+    EXPECT_TRUE(fake.feeds.empty());
+
+    // Nothing of the refused piece was kept: a stream fed afterwards starts at offset 0.
+    EXPECT_EQ(Add(MakeStream(3), true), 0);
+    EXPECT_EQ(Counters().parsed, 3);
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ValidatorTest, EndOfStreamWithoutBytesRunsOnlyTheEndSteps)
+{
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    EXPECT_EQ(engine.AddData(nullptr, 0, true), 0);
+    EXPECT_EQ(fake.controls, std::vector<uint32_t>{CTRL_DETECT_HEADER});
+    EXPECT_TRUE(fake.feeds.empty());
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ValidatorTest, CountsFromTheDecoderVerdicts)
+{
+    struct Case {
+        const char* name;
+        int frames;
+        std::vector<FakeStep> steps;
+        Counts expected;
+        bool warning;
+    };
+    const FakeStep decoded{100, STATUS_FRAME_DECODED, 4096};
+    const FakeStep silent{100, STATUS_FRAME_DECODED, 0};
+    const FakeStep failed{100, STATUS_FRAME_ERROR, 0};
+    const Case cases[] = {
+        {"10 of 12 decoded", 12, {silent, decoded, decoded, decoded, decoded, decoded, decoded, decoded, decoded,
+                                  decoded, decoded, failed},
+         {12, 11, 1}, false},
+        {"more decoded than parsed", 5, {{10, 1, 4096}, {10, 1, 4096}, {10, 1, 4096}, {10, 1, 4096}, {10, 1, 4096},
+                                         {10, 1, 4096}, {10, 1, 4096}},
+         {7, 8, 0}, true},
+        {"decoded without output is not counted", 3, {silent, silent, silent}, {3, 1, 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        fake.script.assign(c.steps.begin(), c.steps.end());
+        ASSERT_EQ(engine.InitializeValidator(), 0);
+        ASSERT_EQ(Add(MakeStream(c.frames), true), 0);
+        EXPECT_EQ(Counters(), c.expected);
+        EXPECT_EQ(Logged("Warning - Parsed frames [4] are less than the decoded ones [7].\n"), c.warning);
+    }
+}
+
+TEST_F(ValidatorTest, CorruptedFrameEntries)
+{
+    fake.script = {{100, STATUS_FRAME_DECODED, 4096}, {100, STATUS_FRAME_ERROR, 0}, {100, STATUS_FRAME_DECODED, 4096},
+                   {100, STATUS_FRAME_ERROR, 0}};
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(engine.SetValidationParameterState(CORRUPTED_FRAME, 1), 0);
+    ASSERT_EQ(Add(MakeStream(4), true), 0);
+    // Index: decoded plus corrupted so far; offset: the last frame the scanner took.
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{1, CORRUPTED_FRAME, 0, 300}, {3, CORRUPTED_FRAME, 0, 300}}));
+
+    fake.script = {{100, STATUS_FRAME_ERROR, 0}};
+    ASSERT_EQ(engine.ResetValidator(), 0);
+    ASSERT_EQ(engine.SetValidationParameterState(CORRUPTED_FRAME, 0), 0);
+    ASSERT_EQ(Add(MakeStream(2), true), 0);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Counters().total_with_errors, 1);
+}
+
+TEST_F(ValidatorTest, HeaderChecks)
+{
+    Bytes stream = Concat({Bytes(100, 0), MakeStream(2)});
+    Append(stream, MakeStream(2, {.sampling_frequency_index = 3}));
+    Append(stream, MakeStream(2, {.channel_configuration = 0}));
+    Append(stream, MakeFrame({.channel_configuration = 0, .original_copy = 1, .home = 1}));
+    Append(stream, MakeFrame({.profile = 0, .protection_absent = 0}));
+    Append(stream, Bytes(3, 0x22));
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(stream, true), 0);
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{
+                                     {0, JUNK_BYTES, 100, 100},
+                                     {2, CHANGING_FREQUENCY, 48000, 300},
+                                     {4, CHANGING_FREQUENCY, 44100, 500},
+                                     {4, VALID_CHANNELS, 0, 500},
+                                     {4, CHANGING_CHANNELS, 0, 500},
+                                     {5, VALID_CHANNELS, 0, 600},
+                                     {6, VALID_CHANNELS, 0, 700},
+                                     {6, CHANGING_COPYRIGHT, 1, 700},
+                                     {6, CHANGING_HOME, 1, 700},
+                                     {7, CHANGING_PROTECTION, 0, 800},
+                                     {7, CHANGING_PROFILE, 0, 800},
+                                     {7, CHANGING_CHANNELS, 2, 800},
+                                     {7, CHANGING_COPYRIGHT, 0, 800},
+                                     {7, CHANGING_HOME, 0, 800},
+                                     {8, JUNK_AT_THE_END, 3, 800},
+                                 }));
+    int32_t profile = -1, frequency = -1, channels = -1;
+    EXPECT_EQ(engine.GetInitialParameters(&profile, &frequency, &channels), 0);
+    EXPECT_EQ(profile, 1);
+    EXPECT_EQ(frequency, 44100);
+    EXPECT_EQ(channels, 2);
+}
+
+TEST_F(ValidatorTest, SwitchesControlTheChecks)
+{
+    // Switch 7 off during the change: no entry, and the comparison resumes against 44100 Hz.
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(MakeStream(2)), 0);
+    ASSERT_EQ(engine.SetValidationParameterState(CHANGING_FREQUENCY, 0), 0);
+    ASSERT_EQ(Add(MakeStream(2, {.sampling_frequency_index = 3})), 0);
+    ASSERT_EQ(engine.SetValidationParameterState(CHANGING_FREQUENCY, 0x100), 0); // only the low byte counts
+    ASSERT_EQ(engine.SetValidationParameterState(CHANGING_FREQUENCY, 1), 0);
+    ASSERT_EQ(Add(MakeStream(2, {.sampling_frequency_index = 3}), true), 0);
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{3, CHANGING_FREQUENCY, 48000, 300}}));
+
+    struct Case {
+        int32_t index;
+        int32_t result;
+        bool writes;
+    };
+    const Case cases[] = {{0, 0, true},   {1, 0, false},  {2, 0, false},  {3, 0, true},   {4, 0, false},
+                          {5, 0, true},   {6, 0, false},  {7, 0, true},   {8, -1, false}, {9, 0, true},
+                          {10, 0, true},  {11, 0, true},  {12, 0, true},  {13, 0, true},  {14, -1, false},
+                          {-1, -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        uint8_t state = 0x55;
+        EXPECT_EQ(engine.SetValidationParameterState(c.index, 0), c.result);
+        EXPECT_EQ(engine.GetValidationParameterState(c.index, &state), c.result);
+        EXPECT_EQ(state, c.writes ? 0 : 0x55);
+    }
+
+    // Switches survive a reset but not a new initialisation.
+    ASSERT_EQ(engine.ResetValidator(), 0);
+    uint8_t state = 1;
+    EXPECT_EQ(engine.GetValidationParameterState(JUNK_BYTES, &state), 0);
+    EXPECT_EQ(state, 0);
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    EXPECT_EQ(engine.GetValidationParameterState(JUNK_BYTES, &state), 0);
+    EXPECT_EQ(state, 1);
+}
+
+TEST_F(ValidatorTest, ReportIndexOutOfRange)
+{
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(Concat({Bytes(10, 0), MakeStream(2)}), true), 0);
+    vector_element entry{7, 7, 7, 7.0, 7};
+    EXPECT_EQ(engine.GetCorruptedFramesReport(1, entry), -4);
+    EXPECT_EQ(engine.GetCorruptedFramesReport(0xFFFFFFFFu, entry), -4);
+    EXPECT_EQ(entry.StreamFrameIndex, 7);
+    EXPECT_EQ(entry.Offset, 7);
+    EXPECT_TRUE(Logged("Incorrect index input.\n"));
+}
+
+TEST_F(ValidatorTest, ResetStartsTheNextStreamLikeTheFirst)
+{
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(Concat({MakeStream(3), Bytes{0x22, 0x22}})), 0);
+    ASSERT_EQ(engine.ResetValidator(), 0);
+    // The decoder is sent back to header detection, as after initialisation.
+    EXPECT_EQ(std::count(fake.controls.begin(), fake.controls.end(), CTRL_DETECT_HEADER), 2);
+    EXPECT_TRUE(fake.detecting);
+    const size_t feeds_before = fake.feeds.size();
+
+    ASSERT_EQ(Add(Concat({Bytes(5, 0), MakeStream(2, {.sampling_frequency_index = 3})}), true), 0);
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{0, JUNK_BYTES, 5, 5}}));
+    EXPECT_EQ(Counters().parsed, 2);
+    // The header step ran again before decoding (INIT_DECODER follows the second DETECT_HEADER).
+    EXPECT_EQ(std::count(fake.controls.begin(), fake.controls.end(), CTRL_INIT_DECODER), 2);
+    EXPECT_GT(fake.feeds.size(), feeds_before);
+    int32_t frequency = 0;
+    EXPECT_EQ(engine.GetInitialParameters(nullptr, &frequency, nullptr), 0);
+    EXPECT_EQ(frequency, 48000);
+}
+
+TEST_F(ValidatorTest, KeepsBytesWhenNoHeaderIsFound)
+{
+    fake.header_found = false;
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    const Bytes stream = MakeStream(4);
+    const Bytes first(stream.begin(), stream.begin() + 150), rest(stream.begin() + 150, stream.end());
+    EXPECT_EQ(Add(first), -1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Could not find audio header\n", "Could not decode the stream.\n"}));
+    fake.header_found = true;
+    EXPECT_EQ(Add(rest, true), 0);
+    // The decoder saw every byte once; the scanner kept its frames.
+    EXPECT_EQ(fake.bytes_taken, stream.size());
+    EXPECT_EQ(Counters().parsed, 4);
+
+    fake.init_result = -1;
+    ASSERT_EQ(engine.ResetValidator(), 0);
+    EXPECT_EQ(Add(stream), -1);
+    EXPECT_TRUE(Logged("Could not initialize frame parser.\n"));
+}
+
+TEST_F(ValidatorTest, FeedsEverythingAtTheEndOfTheStream)
+{
+    // A step without output past the middle of the input ends a pass; at the end of the stream the
+    // rest must still reach the decoder.
+    fake.script = {{300, STATUS_FRAME_ERROR, 0}, {100, STATUS_FRAME_DECODED, 4096}};
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(MakeStream(4), true), 0);
+    EXPECT_EQ(fake.bytes_taken, 400u);
+
+    // Without the end, the rest waits for the next call and is fed first then.
+    fake.script = {{300, STATUS_FRAME_ERROR, 0}, {100, STATUS_FRAME_DECODED, 4096}, {-1, 0, 0}};
+    fake.bytes_taken = 0;
+    fake.feeds.clear();
+    ASSERT_EQ(engine.ResetValidator(), 0);
+    ASSERT_EQ(Add(MakeStream(4)), 0);
+    EXPECT_EQ(fake.bytes_taken, 300u);
+    ASSERT_EQ(engine.AddData(nullptr, 0, true), 0);
+    EXPECT_EQ(fake.bytes_taken, 400u);
+    EXPECT_EQ(fake.feeds, (std::vector<int64_t>{400, 100, -1}));
+}
+
+TEST_F(ValidatorTest, NeverTrustsTheDecoderWithMoreThanItWasGiven)
+{
+    fake.script = {{1 << 30, STATUS_FRAME_DECODED, 4096}};
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(MakeStream(2)), 0);
+    ASSERT_EQ(Add(MakeStream(2), true), 0);
+    EXPECT_EQ(Counters().parsed, 4);
+}
+
+} // namespace
