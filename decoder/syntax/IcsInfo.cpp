@@ -85,8 +85,9 @@ int read_long_window_side_info(CBitstreamReader& reader, const FrameConfig& fram
         }
         return kParsed;
     }
-    first.ltp->ltp_data_present = data_present;
-    if (data_present) read_ltp_data(reader, *first.ltp, first.max_sfb);
+    if (!data_present) return kParsed;
+    first.ltp->ltp_data_present = reader.read_bit() != 0;
+    if (first.ltp->ltp_data_present) read_ltp_data(reader, *first.ltp, first.max_sfb);
     if (second) {
         second->ltp->ltp_data_present = reader.read_bit() != 0;
         if (second->ltp->ltp_data_present) read_ltp_data(reader, *second->ltp, first.max_sfb);

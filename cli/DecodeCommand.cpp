@@ -1,0 +1,347 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliCommand.h"
+#include "CliSupport.h"
+#include "DynamicLibrary.h"
+#include "FileUtils.h"
+#include "meliora.h"
+
+namespace {
+
+constexpr const char* Name = "decode";
+constexpr size_t kOutputCapacity = 2048 * 8 * 3;  // the largest frame: HE-AAC, 8 channels, 24 bits
+constexpr uint32_t kDetectBytes = 1 << 20;
+constexpr double kClockTicks = 27000000.0;
+
+// The sample formats of the command; f32 is carried by the 24-bit path and widened to float.
+struct FormatChoice {
+    const char* name;
+    int32_t library_format;
+    int bytes_in;
+    int bytes_out;
+    uint16_t wav_tag;
+};
+constexpr FormatChoice kFormats[] = {
+    {"s16", 2, 2, 2, 1}, {"s24", 4, 3, 3, 1}, {"f32", 4, 3, 4, 3}, {"u8", 0, 1, 1, 1}, {"s8", 1, 1, 1, 0},
+};
+
+struct Options {
+    std::string input;
+    std::string output;
+    const FormatChoice* format = &kFormats[0];
+    int channels = 8;
+    std::optional<int64_t> skip_samples;  // nullopt: the library's default skip
+    bool he = true;
+};
+
+void PrintHelp()
+{
+    std::printf(
+        "Usage: framescope-cli decode FILE -o OUT.wav [--format s16|s24|f32|u8|s8] [--channels N]\n"
+        "                             [--skip default|none|SAMPLES] [--he on|off]\n\n"
+        "Decodes an AAC stream (ADTS, ADIF, LATM/LOAS or raw) with the meliora library and writes\n"
+        "WAV, or raw interleaved PCM with '-o -'. Prints one summary line: frames decoded, frames\n"
+        "failed, rate, channels and duration.\n\n"
+        "  --format    sample format (default s16); f32 writes the decoder's samples scaled to +-1.0\n"
+        "              (24-bit precision); s8 only as raw PCM\n"
+        "  --channels  at most N output channels, 1 to 8 (default 8); fewer channels downmix to\n"
+        "              mono or stereo, or drop the last ones\n"
+        "  --skip      samples dropped at the start: 'default' (the decoder's delay), 'none', or a\n"
+        "              count at the stream's sampling rate\n"
+        "  --he        HE-AAC (SBR and parametric stereo) decoding, default on\n");
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "-o" || arg == "--output") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            options.output = v;
+        } else if (arg == "--format") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            options.format = nullptr;
+            for (const FormatChoice& f : kFormats)
+                if (std::strcmp(f.name, v) == 0) options.format = &f;
+            if (!options.format) {
+                error = std::string("unknown format '") + v + "' (s16, s24, f32, u8 or s8)";
+                return std::nullopt;
+            }
+        } else if (arg == "--channels") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            const auto n = cli::ParseOffset(v);
+            if (!n || *n < 1 || *n > 8) {
+                error = std::string("--channels wants a number from 1 to 8, not '") + v + "'";
+                return std::nullopt;
+            }
+            options.channels = static_cast<int>(*n);
+        } else if (arg == "--skip") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            if (std::strcmp(v, "default") == 0) {
+                options.skip_samples.reset();
+            } else if (std::strcmp(v, "none") == 0) {
+                options.skip_samples = 0;
+            } else {
+                const auto n = cli::ParseOffset(v);
+                if (!n) {
+                    error = std::string("--skip wants default, none or a sample count, not '") + v + "'";
+                    return std::nullopt;
+                }
+                options.skip_samples = *n;
+            }
+        } else if (arg == "--he") {
+            const char* v = value();
+            if (!v) return std::nullopt;
+            if (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0) {
+                error = std::string("--he wants on or off, not '") + v + "'";
+                return std::nullopt;
+            }
+            options.he = std::strcmp(v, "on") == 0;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            error = "unknown option '" + arg + "' (see --help)";
+            return std::nullopt;
+        } else if (options.input.empty()) {
+            options.input = arg;
+        } else {
+            error = "more than one input file (see --help)";
+            return std::nullopt;
+        }
+    }
+    if (options.input.empty()) {
+        error = "expected FILE (see --help)";
+        return std::nullopt;
+    }
+    if (options.output.empty()) {
+        error = "expected -o OUT.wav or -o - (see --help)";
+        return std::nullopt;
+    }
+    if (options.format->wav_tag == 0 && options.output != "-") {
+        error = "s8 has no WAV form; write it as raw PCM with -o -";
+        return std::nullopt;
+    }
+    return options;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& data)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return false;
+    const int64_t size = GetFileSize(path);
+    if (size < 0) return false;
+    data.resize(static_cast<size_t>(size));
+    return std::fread(data.data(), 1, data.size(), file.get()) == data.size();
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> WavHeader(const FormatChoice& format, int channels, int rate, uint64_t data_bytes)
+{
+    const uint32_t data32 = data_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(data_bytes);
+    std::vector<uint8_t> h;
+    const auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+    tag("RIFF");
+    PutLe(h, data32 + 36, 4);
+    tag("WAVE");
+    tag("fmt ");
+    PutLe(h, 16, 4);
+    PutLe(h, format.wav_tag, 2);
+    PutLe(h, static_cast<uint32_t>(channels), 2);
+    PutLe(h, static_cast<uint32_t>(rate), 4);
+    PutLe(h, static_cast<uint32_t>(rate * channels * format.bytes_out), 4);
+    PutLe(h, static_cast<uint32_t>(channels * format.bytes_out), 2);
+    PutLe(h, static_cast<uint32_t>(8 * format.bytes_out), 2);
+    tag("data");
+    PutLe(h, data32, 4);
+    return h;
+}
+
+// The library's entry points, loaded from the program's folder.
+struct Meliora {
+    DynamicLibrary library;
+    AACin_Audio_stream* (*open)(lookup_callback, void*, void*) = nullptr;
+};
+
+class StreamHolder {
+public:
+    explicit StreamHolder(AACin_Audio_stream* stream) : stream_(stream) {}
+    ~StreamHolder()
+    {
+        if (stream_) {
+            stream_->finish(stream_, 0);
+            stream_->release(stream_);
+        }
+    }
+    AACin_Audio_stream* get() const { return stream_; }
+
+private:
+    AACin_Audio_stream* stream_;
+};
+
+struct Totals {
+    int64_t decoded = 0;
+    int64_t failed = 0;
+    uint64_t bytes = 0;
+    int rate = 0;
+    int channels = 0;
+};
+
+int RunDecode(int argc, char** argv)
+{
+    if (argc == 2 && cli::IsHelp(argv[1])) {
+        PrintHelp();
+        return 0;
+    }
+    std::string error;
+    const std::optional<Options> parsed = ParseArguments(argc, argv, error);
+    if (!parsed) return cli::Fail(Name, error);
+    const Options& options = *parsed;
+
+    if (!cli::CheckInputFile(options.input, error)) return cli::Fail(Name, error);
+    std::vector<uint8_t> data;
+    if (!ReadFile(options.input, data)) return cli::Fail(Name, "cannot read '" + options.input + "'");
+
+    Meliora meliora;
+    const std::string library_path = ExecutableFolder() + "libcv_meliora.so";
+    if (!meliora.library.Load(library_path))
+        return cli::Fail(Name, "cannot load the decoder library: " + meliora.library.LastError());
+    meliora.open = meliora.library.Function<AACin_Audio_stream* (*)(lookup_callback, void*, void*)>(
+        "open_AACin_Audio_stream_ex");
+    if (!meliora.open) return cli::Fail(Name, "the decoder library lacks open_AACin_Audio_stream_ex");
+    StreamHolder holder(meliora.open(nullptr, nullptr, nullptr));
+    AACin_Audio_stream* stream = holder.get();
+    if (!stream) return cli::Fail(Name, "cannot create a decoder stream");
+
+    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+    const uint32_t probe = static_cast<uint32_t>(std::min<size_t>(data.size(), kDetectBytes));
+    if (stream->feed_bytes(stream, data.data(), probe) == 0)
+        return cli::Fail(Name, "no AAC stream found in '" + options.input + "'");
+
+    AudioFormatRecord* detected = nullptr;
+    stream->control(stream, 0, CTRL_GET_FORMAT, &detected, sizeof(AudioFormatRecord));
+    const int detected_rate = detected ? detected->sampling_rate : 0;
+
+    DecoderSettings settings;
+    std::memset(&settings, 0xFF, sizeof(settings));
+    settings.max_output_channels = options.channels;
+    settings.output_format = options.format->library_format;
+    settings.he_aac_enable = options.he ? 1 : 0;
+    if (options.skip_samples) {
+        settings.start_skip = detected_rate > 0
+                                  ? static_cast<int32_t>(static_cast<double>(*options.skip_samples) * kClockTicks / detected_rate)
+                                  : 0;
+    }
+    if (stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof(settings)) != 0)
+        return cli::Fail(Name, "the decoder refused the stream's configuration");
+
+    const bool to_stdout = options.output == "-";
+    std::unique_ptr<FILE, int (*)(FILE*)> out(to_stdout ? stdout : std::fopen(options.output.c_str(), "wb"),
+                                              to_stdout ? [](FILE*) { return 0; } : std::fclose);
+    if (!out) return cli::Fail(Name, "cannot create '" + options.output + "': " + std::strerror(errno));
+    if (!to_stdout) {
+        const std::vector<uint8_t> placeholder = WavHeader(*options.format, 1, 1, 0);
+        std::fwrite(placeholder.data(), 1, placeholder.size(), out.get());
+    }
+
+    std::vector<uint8_t> pcm(kOutputCapacity);
+    std::vector<uint8_t> widened;
+    OutputBufferRecord record{};
+    Totals totals;
+    bool write_failed = false;
+    const auto deliver = [&](int32_t bytes) {
+        if (bytes <= 0) return;
+        const uint8_t* chunk = pcm.data();
+        size_t length = static_cast<size_t>(bytes);
+        if (options.format->bytes_out != options.format->bytes_in) {
+            // 24-bit little-endian samples widened to float at +-1.0 full scale.
+            const size_t samples = length / 3;
+            widened.resize(samples * 4);
+            for (size_t i = 0; i < samples; ++i) {
+                int32_t v = pcm[3 * i] | (pcm[3 * i + 1] << 8) | (pcm[3 * i + 2] << 16);
+                if (v & 0x800000) v -= 0x1000000;
+                const float f = static_cast<float>(v) / 8388608.0f;
+                std::memcpy(&widened[4 * i], &f, 4);
+            }
+            chunk = widened.data();
+            length = widened.size();
+        }
+        if (std::fwrite(chunk, 1, length, out.get()) != length) write_failed = true;
+        totals.bytes += length;
+    };
+    const auto step = [&](const uint8_t* input, uint32_t length) -> uint32_t {
+        record.buffer = pcm.data();
+        record.size = static_cast<int32_t>(pcm.size());
+        stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof(record));
+        const uint32_t taken = stream->feed_bytes(stream, input, length);
+        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+        if (status & STATUS_FRAME_ERROR) ++totals.failed;
+        if ((status & STATUS_FRAME_DECODED) && (taken > 0 || length == 0)) {
+            FrameInfoRecord* info = nullptr;
+            stream->control(stream, 0, CTRL_GET_FORMAT, &info, sizeof(FrameInfoRecord));
+            if (info && info->input_bytes > 0) {
+                ++totals.decoded;
+                totals.rate = info->sampling_rate;
+                if (info->channels > 0) totals.channels = info->channels;
+            }
+        }
+        deliver(record.size);
+        return taken;
+    };
+
+    cli::Progress progress("decoding");
+    size_t position = 0;
+    while (position < data.size() && !write_failed) {
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(data.size() - position, 1u << 30));
+        const uint32_t taken = step(data.data() + position, length);
+        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+        if (taken == 0 && !(status & STATUS_FRAME_DECODED)) break;
+        position += taken;
+        progress.Update(static_cast<int>(100.0 * static_cast<double>(position) / static_cast<double>(data.size())));
+    }
+    // Access units still pending inside the decoder, and PCM still staged.
+    for (int guard = 0; guard < 1 << 16 && !write_failed; ++guard) {
+        step(nullptr, 0);
+        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+        if (!(status & STATUS_FRAME_DECODED) || record.size == 0) break;
+    }
+    progress.Done();
+    if (write_failed) return cli::Fail(Name, "cannot write '" + options.output + "'");
+
+    const int rate = totals.rate > 0 ? totals.rate : detected_rate;
+    if (!to_stdout) {
+        const std::vector<uint8_t> header = WavHeader(*options.format, std::max(totals.channels, 1), std::max(rate, 1), totals.bytes);
+        if (std::fseek(out.get(), 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
+            return cli::Fail(Name, "cannot write '" + options.output + "'");
+    }
+    const double frame_bytes = static_cast<double>(std::max(totals.channels, 1)) * options.format->bytes_out;
+    const double duration = rate > 0 ? static_cast<double>(totals.bytes) / frame_bytes / rate : 0.0;
+    std::fprintf(to_stdout ? stderr : stdout, "%lld frames decoded, %lld frames failed, %d Hz, %d channels, %.3f s\n",
+                 static_cast<long long>(totals.decoded), static_cast<long long>(totals.failed), rate, totals.channels,
+                 duration);
+    return totals.decoded > 0 ? 0 : cli::Fail(Name, "no frame could be decoded");
+}
+
+} // namespace
+
+FRAMESCOPE_CLI_COMMAND(decode, "decode", "decode an AAC stream to WAV or raw PCM through the meliora library", RunDecode);
