@@ -1,5 +1,6 @@
 #include "ReportPdfDocument.h"
 
+#include "PdfGlyphText.h"
 #include "ReportFile.h"
 
 #include <cairo-pdf.h>
@@ -11,7 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
+#include <climits>
+#include <map>
 
 namespace {
 
@@ -30,8 +32,9 @@ constexpr double TableFontSize = 8;
 constexpr const char* FontFamily = "Georgia"; // fontconfig answers with the nearest serif installed
 constexpr std::array<int, 5> ColumnShares = {3, 17, 7, 7, 50};
 constexpr std::array<const char*, 5> ColumnCaptions = {"#", "Module", "Stream", "Type", "Message"};
-// Columns whose texts repeat (number widths, module, stream and type names) are measured once per text.
-constexpr size_t MeasureCacheLimit = 4096;
+// The number column is too narrow for long numbers at this size; they are narrowed to fit rather
+// than broken across lines.
+constexpr size_t NumberColumn = 0;
 
 template <typename T, void (*Free)(T*)>
 struct Deleter {
@@ -61,17 +64,6 @@ FontPtr MakeFont(double size, PangoWeight weight = PANGO_WEIGHT_NORMAL, PangoSty
 double ToPoints(int pangoUnits)
 {
     return static_cast<double>(pangoUnits) / PANGO_SCALE;
-}
-
-// Digits share one width in the serif faces we meet, so every number of the same length
-// wraps alike.
-std::string NumberShape(const std::string& text)
-{
-    std::string shape = text;
-    for (char& c : shape)
-        if (c >= '0' && c <= '9')
-            c = '0';
-    return shape;
 }
 
 // One stretch of a row on one page; only rows taller than a page have more than one.
@@ -117,7 +109,9 @@ struct TReportPdfDocument::Impl {
 
     std::vector<Row> Rows;
     std::vector<Placement> Placements;
-    std::array<std::unordered_map<std::string, double>, 4> HeightCache;
+    std::unique_ptr<TPdfGlyphText> Glyphs;
+    // Glyphs of the current page by face, shown in one go when the page is done.
+    std::map<cairo_scaled_font_t*, std::vector<cairo_glyph_t>> PageGlyphs;
     uint32_t CurrentPage = 0;
     double CurrentTop = 0;
 
@@ -159,12 +153,14 @@ struct TReportPdfDocument::Impl {
         return layout;
     }
 
-    double LineHeight(const PangoFontDescription* font)
+    double LineHeight(const PangoFontDescription* font, double* baseline = nullptr)
     {
         LayoutPtr probe = NewLayout(font, 0);
         pango_layout_set_text(probe.get(), "Xg", -1);
         int w = 0, h = 0;
         pango_layout_get_size(probe.get(), &w, &h);
+        if (baseline)
+            *baseline = ToPoints(pango_layout_get_baseline(probe.get()));
         return ToPoints(h);
     }
 
@@ -194,12 +190,14 @@ struct TReportPdfDocument::Impl {
             ColumnX[c] = x;
             ColumnWidth[c] = printable * ColumnShares[c] / shares;
             x += ColumnWidth[c];
-            Cells[c] = NewLayout(TableFont.get(), ColumnWidth[c] - 2 * CellPadX);
+            Cells[c] = NewLayout(TableFont.get(), c == NumberColumn ? 0 : ColumnWidth[c] - 2 * CellPadX);
         }
         Text = NewLayout(HeaderFont.get(), 0);
 
         HeaderLineHeight = LineHeight(HeaderFont.get());
-        TableLineHeight = LineHeight(TableFont.get());
+        double baseline = 0;
+        TableLineHeight = LineHeight(TableFont.get(), &baseline);
+        Glyphs = std::make_unique<TPdfGlyphText>(Context.get(), TableFont.get(), TableLineHeight, baseline);
         BodyTop = MarginTop + HeaderLineHeight + SeparatorGap + BodyGap;
         BodyBottom = PageHeight - MarginBottom - HeaderLineHeight - SeparatorGap - BodyGap;
 
@@ -231,18 +229,18 @@ struct TReportPdfDocument::Impl {
 
     double RowsTop(uint32_t page) const { return (page == 0 ? FirstTableTop : BodyTop) + CaptionHeight; }
 
+    double CellTextWidth(size_t column) const { return ColumnWidth[column] - 2 * CellPadX; }
+
     double CellHeight(size_t column, const std::string& text)
     {
-        if (column >= HeightCache.size())
-            return TextHeight(Cells[column].get(), text);
-        auto& cache = HeightCache[column];
-        const std::string key = column == 0 ? NumberShape(text) : text;
-        if (auto it = cache.find(key); it != cache.end())
-            return it->second;
-        const double height = TextHeight(Cells[column].get(), text);
-        if (cache.size() < MeasureCacheLimit)
-            cache.emplace(key, height);
-        return height;
+        if (column == NumberColumn)
+            return TableLineHeight;
+        if (Glyphs->Usable()) {
+            const int lines = Glyphs->CountLines(text, CellTextWidth(column));
+            if (lines >= 0)
+                return lines * TableLineHeight;
+        }
+        return TextHeight(Cells[column].get(), text);
     }
 
     void Place(const Row& row)
@@ -343,25 +341,93 @@ struct TReportPdfDocument::Impl {
                                       CAIRO_PDF_OUTLINE_FLAG_OPEN);
     }
 
-    void DrawRow(const Placement& placement)
+    void ShowNarrowed(PangoLayout* layout, double x, double y, double room)
     {
-        const Row& row = Rows[placement.Row];
+        int w = 0, h = 0;
+        pango_layout_get_size(layout, &w, &h);
+        const double width = ToPoints(w);
+        if (width <= room) {
+            cairo_move_to(Cr.get(), x, y);
+            pango_cairo_show_layout(Cr.get(), layout);
+            return;
+        }
+        cairo_save(Cr.get());
+        cairo_translate(Cr.get(), x, y);
+        cairo_scale(Cr.get(), room / width, 1.0);
+        cairo_move_to(Cr.get(), 0, 0);
+        pango_cairo_show_layout(Cr.get(), layout);
+        cairo_restore(Cr.get());
+    }
+
+    bool PlaceNumber(const std::string& text, double x, double y, double room)
+    {
+        const double width = Glyphs->Width(text);
+        if (width < 0)
+            return false;
+        if (width <= room)
+            return Glyphs->Place(text, room, x, y, 0, 1, PageGlyphs[Glyphs->Font()]);
+        double factor = room / width;
+        cairo_scaled_font_t* narrowed = Glyphs->NarrowedFont(factor);
+        return Glyphs->PlaceNarrowed(text, factor, x, y, PageGlyphs[narrowed]);
+    }
+
+    void ShowCellLayout(size_t column, const std::string& text, const Placement& placement)
+    {
+        PangoLayout* layout = Cells[column].get();
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        const double x = ColumnX[column] + CellPadX;
+        const double y = placement.Top + CellPadY - placement.Skip;
+        if (column == NumberColumn) {
+            ShowNarrowed(layout, x, y, ColumnWidth[column] - CellPadX);
+            return;
+        }
         const bool sliced = placement.Height > 0;
         if (sliced) {
             cairo_save(Cr.get());
             cairo_rectangle(Cr.get(), 0, placement.Top + CellPadY, PageWidth, placement.Height - 2 * CellPadY);
             cairo_clip(Cr.get());
         }
+        cairo_move_to(Cr.get(), x, y);
+        pango_cairo_show_layout(Cr.get(), layout);
+        if (sliced)
+            cairo_restore(Cr.get());
+    }
+
+    void DrawRow(const Placement& placement)
+    {
+        const Row& row = Rows[placement.Row];
+        const bool sliced = placement.Height > 0;
+        const int firstLine = sliced ? static_cast<int>(std::lround(placement.Skip / TableLineHeight)) : 0;
+        const int lineCount =
+            sliced ? static_cast<int>(std::lround((placement.Height - 2 * CellPadY) / TableLineHeight)) : INT_MAX;
+        const double top = placement.Top + CellPadY;
         for (size_t c = 0; c < row.size(); ++c) {
             if (row[c].empty())
                 continue;
-            PangoLayout* layout = Cells[c].get();
-            pango_layout_set_text(layout, row[c].data(), static_cast<int>(row[c].size()));
-            cairo_move_to(Cr.get(), ColumnX[c] + CellPadX, placement.Top + CellPadY - placement.Skip);
-            pango_cairo_show_layout(Cr.get(), layout);
+            const double x = ColumnX[c] + CellPadX;
+            bool placed = false;
+            if (Glyphs->Usable()) {
+                if (c == NumberColumn)
+                    placed = firstLine == 0 && PlaceNumber(row[c], x, top, ColumnWidth[c] - CellPadX);
+                else
+                    placed = Glyphs->Place(row[c], CellTextWidth(c), x, top, firstLine, lineCount,
+                                           PageGlyphs[Glyphs->Font()]);
+            }
+            if (!placed && !(c == NumberColumn && firstLine > 0))
+                ShowCellLayout(c, row[c], placement);
         }
-        if (sliced)
-            cairo_restore(Cr.get());
+    }
+
+    void ShowPageGlyphs()
+    {
+        cairo_set_source_rgb(Cr.get(), 0, 0, 0);
+        for (auto& [font, glyphs] : PageGlyphs) {
+            if (glyphs.empty())
+                continue;
+            cairo_set_scaled_font(Cr.get(), font);
+            cairo_show_glyphs(Cr.get(), glyphs.data(), static_cast<int>(glyphs.size()));
+            glyphs.clear();
+        }
     }
 
     void Draw()
@@ -375,6 +441,7 @@ struct TReportPdfDocument::Impl {
             DrawCaptions(RowsTop(page) - CaptionHeight);
             for (; next < Placements.size() && Placements[next].Page == page; ++next)
                 DrawRow(Placements[next]);
+            ShowPageGlyphs();
             cairo_show_page(Cr.get());
             CheckCairo();
         }

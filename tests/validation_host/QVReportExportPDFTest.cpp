@@ -71,6 +71,22 @@ TEST_F(QVReportExportPDFTest, TwoPageReportHasHeaderFooterNumberingOutlineAndTab
     EXPECT_NE(outline.find("\"title\": \"bookmarkname\""), std::string::npos) << outline;
 }
 
+TEST_F(QVReportExportPDFTest, TextsBeyondTheSimpleScriptsAreShapedAndKept)
+{
+    // Georgian and a combining accent take the full shaping path, Cyrillic the fast one.
+    const std::string georgian = "\xE1\x83\x92\xE1\x83\x90\xE1\x83\x9B\xE1\x83\x90\xE1\x83\xA0\xE1\x83\xAF\xE1\x83\x9D\xE1\x83\x91\xE1\x83\x90";
+    const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    const std::string path = WritePdf("scripts.pdf", {{0x80000, 1, georgian + " frame", -1},
+                                                      {0x80000, 2, cyrillic + " frame", 2},
+                                                      {0x80000, 3, "cafe\xCC\x81 frame", 3}},
+                                      georgian + ".aac");
+    const std::string text = Text(path);
+    EXPECT_NE(text.find(georgian + " frame"), std::string::npos) << text;
+    EXPECT_NE(text.find("File : " + georgian + ".aac"), std::string::npos) << text;
+    EXPECT_NE(text.find(cyrillic + " frame"), std::string::npos) << text;
+    EXPECT_NE(text.find("caf"), std::string::npos) << text;
+}
+
 TEST_F(QVReportExportPDFTest, EmptyReportIsOnePage)
 {
     const std::string path = WritePdf("empty.pdf", {});
