@@ -153,7 +153,7 @@ void BuildLimiterTable(const Header& h, FrequencyTables& t) {
       if (borders[p] == v) return true;
     return false;
   };
-  int all[kMaxBands + kMaxPatches + 2];
+  int all[kMaxBands + kMaxPatches + 2] = {};
   int n = 0;
   for (int i = 0; i <= t.n_low; ++i) all[n++] = t.low[i];
   for (int p = 1; p < t.num_patches; ++p) all[n++] = borders[p];

@@ -1,0 +1,42 @@
+#pragma once
+#include <complex>
+
+#include "ps/PsTypes.h"
+#include "tables/ps_tables.h"
+
+namespace ps {
+
+using cfloat = std::complex<float>;
+constexpr int kMaxHybridBands = 91;
+constexpr int kLookAhead = 6;  // QMF slots of the low band available beyond the frame
+
+// Hybrid analysis (the lowest QMF bands split further by complex or real filters) and its
+// synthesis. The 13-tap filters are centred on the current slot using the look-ahead slots
+// that the SBR delay makes available, so the hybrid bands are not delayed.
+class PsHybridFilterBank {
+public:
+  explicit PsHybridFilterBank(bool use34);
+  bool use34() const { return use34_; }
+  int bands() const { return use34_ ? 91 : 71; }
+  const PsHybridBand* band_table() const { return use34_ ? kPsHybridBands34 : kPsHybridBands20; }
+  void reset();
+
+  // qmf: kQmfSlots + kLookAhead slots of 64 bands. out[k][n].
+  void analyse(const cfloat (*qmf)[64], cfloat (*out)[kQmfSlots]);
+  // in[k][n] back to qmf[n][64]; QMF bands above the hybrid range are taken from in as well.
+  void synthesise(const cfloat (*in)[kQmfSlots], cfloat (*qmf)[64]) const;
+
+private:
+  struct Split {
+    int qmf_band;
+    int q;            // number of filter outputs
+    bool real;        // real two-band filter
+    const float* proto;
+  };
+  bool use34_;
+  Split splits_[5];
+  int num_splits_;
+  cfloat history_[5][6];  // the last six slots of each split QMF band
+};
+
+}  // namespace ps
