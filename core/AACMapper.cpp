@@ -229,9 +229,11 @@ bool TAACMapperThread::ScanMemory(bool EndOfStream)
             n -= length;
             offset += length;
         } else {
-            ++p;
-            --n;
-            ++offset;
+            const int64_t end = p + n;
+            const int64_t step = std::min(SkipToSyncByte(buffer, p + 1, end), end - keep) - p;
+            p += step;
+            n -= step;
+            offset += step;
         }
     }
     {
