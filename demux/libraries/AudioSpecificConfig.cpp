@@ -50,8 +50,9 @@ void Copy(BitReader& in, BitWriter& out, int bits)
     out.Write(in.Read(bits), bits);
 }
 
-// Copies a program config element field by field; the byte alignment before the comment is
-// relative to the start of the raw data block, which is where the copy starts.
+// Copies a program config element field by field. The byte alignment before the comment is
+// relative to the start of the configuration on the way in and to the start of the raw data
+// block on the way out.
 void CopyProgramConfigElement(BitReader& in, BitWriter& out)
 {
     out.Write(ElementIdPCE, 3);
@@ -86,6 +87,7 @@ void CopyProgramConfigElement(BitReader& in, BitWriter& out)
         Copy(in, out, 4);
     for (uint32_t i = 0; i < cc; ++i)
         Copy(in, out, 5);
+    in.AlignToByte();
     out.AlignToByte();
     const uint32_t commentBytes = in.Read(8);
     out.Write(commentBytes, 8);

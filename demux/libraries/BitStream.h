@@ -23,6 +23,7 @@ public:
         }
         return value;
     }
+    void AlignToByte() { pos_ = (pos_ + 7) & ~static_cast<std::size_t>(7); }
     bool Overrun() const { return overrun_; }
 
 private:

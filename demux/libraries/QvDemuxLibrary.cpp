@@ -70,6 +70,10 @@ QVDMX_EXPORT int32_t LoadFile(const char* pFileName)
     if (!pFileName)
         return Failed;
     std::unique_lock guard(Lock);
+    // The library holds one file for its whole process: a delivery in progress is not cut short
+    // by another user of the library opening a file.
+    if (Running)
+        return Failed;
     CloseSession(guard);
     Session = cvdmx_open(pFileName, QVDMX_KIND);
     return Session ? Ok : Failed;

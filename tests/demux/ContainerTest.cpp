@@ -1,0 +1,294 @@
+// Our demultiplexer libraries on containers that FFmpeg makes at test time from short clips:
+// stream lists, media types, the library that accepts each kind, and extraction equal byte for
+// byte to FFmpeg's own ADTS output of the same stream.
+#include "DemuxTestSupport.h"
+
+#include "CVDMXMediaTypes.h"
+#include "QVDemuxEx.h"
+#include "QvDemux.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sys/wait.h>
+
+using namespace demuxtest;
+
+namespace {
+
+const std::string BinDir = std::string(FRAMESCOPE_BIN_DIR) + "/";
+
+bool Shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+struct Container {
+    const char* file;
+    const char* make; // ffmpeg arguments after the inputs; $ stands for the output file
+    const char* library;
+    std::vector<int32_t> mediaTypes;
+};
+
+// Inputs: 0 stereo AAC clip (ADTS), 1 mono AAC clip at 48 kHz, 2 test picture.
+const Container TestContainers[] = {
+    {"clip.aac", "-map 0 -c copy -f adts", "libqv_demux_mp2.so", {140}},
+    {"clip.ts", "-map 0 -c copy -f mpegts", "libqv_demux_mp2.so", {140}},
+    {"multi.ts", "-map 2 -map 0 -map 1 -c:v mpeg2video -c:a copy -f mpegts", "libqv_demux_mp2.so", {3, 140, 140}},
+    {"clip.m2ts", "-map 2 -map 0 -c:v mpeg2video -c:a copy -f mpegts -mpegts_m2ts_mode 1", "libqv_demux_mp2.so",
+     {3, 140}},
+    {"latm.ts", "-map 1 -c:a aac -f mpegts -mpegts_flags latm", "libqv_demux_mp2.so", {141}},
+    {"clip.mpg", "-map 2 -map 0 -c:v mpeg2video -c:a mp2 -f vob", "libqv_demux_mp2.so", {3, 131}},
+    {"clip.mp4", "-map 2 -map 0 -c:v mpeg4 -c:a copy -f mp4", "libqv_demux_mp4.so", {4, 142}},
+    {"clip.mov", "-map 0 -c copy -f mov", "libqv_demux_mp4.so", {142}},
+    {"pce.m4a", "-map 0 -ac 6 -c:a aac -aac_pce 1 -f mp4", "libqv_demux_mp4.so", {142}},
+    {"prores.mov", "-map 2 -map 0 -c:v prores_ks -c:a copy -f mov", "libqv_demux_prores.so", {127, 142}},
+    {"clip.mkv", "-map 0 -map 1 -c copy -f matroska", "libqv_demux_mp4.so", {142, 142}},
+    {"clip.avi", "-map 2 -map 0 -c:v mpeg4 -c:a copy -f avi", "libqv_demux_avi.so", {4, 140}},
+    {"clip.asf", "-map 0 -c copy -f asf", "libqv_demux_asf.so", {140}},
+    {"clip.wav", "-map 0 -c copy -f wav", "libqv_demux_wav.so", {140}},
+    {"clip.mxf", "-map 2 -map 1 -c:v mpeg2video -c:a pcm_s16le -f mxf", "libqv_demux_mxf.so", {3, 201}},
+};
+
+class Containers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!Shell("ffmpeg -version"))
+            return;
+        folder_ = new TempFolder;
+        const std::string dir = folder_->Path();
+        const std::string inputs = " -i " + Quote(dir + "stereo.aac") + " -i " + Quote(dir + "mono.aac")
+            + " -f lavfi -i testsrc=size=128x96:rate=25:duration=2";
+        ready_ = Shell("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 2 -c:a aac -b:a 96k "
+                     + Quote(dir + "stereo.aac"))
+            && Shell("ffmpeg -v error -y -f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -c:a aac -b:a 64k "
+                   + Quote(dir + "mono.aac"));
+        for (const auto& c : TestContainers) {
+            std::string make = c.make;
+            ready_ = ready_ && Shell("ffmpeg -v error -y" + inputs + " -t 2 " + make + " " + Quote(dir + c.file));
+        }
+        WriteAll(dir + "junk.bin", std::string(100000, '\x5A'));
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!ready_)
+            GTEST_SKIP() << "ffmpeg could not make the test containers";
+    }
+
+    static std::string Dir() { return folder_->Path(); }
+
+    // FFmpeg's own ADTS output of stream index of file.
+    static std::vector<uint8_t> Reference(const std::string& file, int index)
+    {
+        const std::string out = Dir() + "ref.aac";
+        std::filesystem::remove(out);
+        EXPECT_TRUE(Shell("ffmpeg -v error -y -i " + Quote(file) + " -map 0:" + std::to_string(index)
+                        + " -c:a copy -f adts " + Quote(out)));
+        return ReadAll(out);
+    }
+
+    static std::vector<uint8_t> ReadStream(TQVDemuxEx& demux, int index, int32_t piece)
+    {
+        std::vector<uint8_t> data, buffer(static_cast<std::size_t>(piece));
+        EXPECT_TRUE(demux.StartDemultiplexingStream(index));
+        for (int32_t n; (n = demux.ReadData(buffer.data(), piece)) > 0;)
+            data.insert(data.end(), buffer.begin(), buffer.begin() + n);
+        EXPECT_TRUE(demux.StopDemultiplexing());
+        return data;
+    }
+
+    static inline TempFolder* folder_ = nullptr;
+    static inline bool ready_ = false;
+};
+
+} // namespace
+
+TEST_F(Containers, StreamListsMediaTypesAndAcceptingLibrary)
+{
+    for (const auto& c : TestContainers) {
+        SCOPED_TRACE(c.file);
+        TQVDemuxEx demux(BinDir);
+        ASSERT_TRUE(demux.LoadFile(Dir() + c.file));
+        EXPECT_EQ(demux.OpenedLibraryName(), c.library);
+        int32_t count = 0;
+        ASSERT_TRUE(demux.GetStreamsCount(count));
+        std::vector<int32_t> types;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t program = -1, type = -1, id = -1;
+            ASSERT_TRUE(demux.GetStreamMediaType(i, program, type, id));
+            types.push_back(type);
+        }
+        EXPECT_EQ(types, c.mediaTypes);
+    }
+}
+
+TEST_F(Containers, TransportStreamIdentifiers)
+{
+    TQVDemuxEx demux(BinDir);
+    ASSERT_TRUE(demux.LoadFile(Dir() + "multi.ts"));
+    for (int32_t i = 0; i < 3; ++i) {
+        int32_t program = -1, type = -1, id = -1;
+        ASSERT_TRUE(demux.GetStreamMediaType(i, program, type, id));
+        EXPECT_EQ(program, 1);
+        EXPECT_EQ(id, 256 + i) << "the packet identifier";
+    }
+}
+
+TEST_F(Containers, ExtractionEqualsFFmpegAdtsOutput)
+{
+    for (const auto& c : TestContainers) {
+        const std::string file = Dir() + c.file;
+        std::vector<int> aac;
+        for (std::size_t i = 0; i < c.mediaTypes.size(); ++i)
+            if (IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, c.mediaTypes[i])
+                && c.mediaTypes[i] != CVDMXMediaTypes::MT_AAC_LATM)
+                aac.push_back(static_cast<int>(i));
+        std::vector<std::vector<uint8_t>> expected;
+        for (int i : aac) {
+            expected.push_back(Reference(file, i));
+            ASSERT_GT(expected.back().size(), 1000u) << c.file;
+        }
+        {
+            TQVDemuxEx demux(BinDir);
+            ASSERT_TRUE(demux.LoadFile(file)) << c.file;
+            for (std::size_t k = 0; k < aac.size(); ++k) {
+                SCOPED_TRACE(std::string(c.file) + " stream " + std::to_string(aac[k]));
+                EXPECT_TRUE(ReadStream(demux, aac[k], 1024 * 1024) == expected[k]);
+                EXPECT_TRUE(ReadStream(demux, aac[k], 777) == expected[k]) << "again, in small pieces";
+            }
+        }
+        // A library holds one file per process: the direct route runs once the threaded one is done.
+        TQvDemux direct(c.library, "");
+        ASSERT_TRUE(direct.LoadQVDemuxLibrary(BinDir));
+        ASSERT_TRUE(direct.LoadFile(file));
+        for (std::size_t k = 0; k < aac.size(); ++k) {
+            SCOPED_TRACE(std::string(c.file) + " stream " + std::to_string(aac[k]) + " to a file");
+            ASSERT_TRUE(direct.DemuxStreamToFile(aac[k], Dir() + "direct.aac"));
+            EXPECT_TRUE(ReadAll(Dir() + "direct.aac") == expected[k]);
+        }
+    }
+}
+
+TEST_F(Containers, StreamsWithoutAnAdtsFormFailTheDelivery)
+{
+    TQvDemux demux("libqv_demux_mp2.so", "libcv_demux_mp2.so");
+    ASSERT_TRUE(demux.LoadQVDemuxLibrary(BinDir));
+    ASSERT_TRUE(demux.LoadFile(Dir() + "latm.ts"));
+    LogCapture log;
+    EXPECT_FALSE(demux.DemuxStreamToFile(0, Dir() + "latm.aac"));
+    EXPECT_FALSE(demux.DemuxStreamToFile(7, Dir() + "none.aac")) << "no such stream";
+}
+
+TEST_F(Containers, FirstESMediaTypeSeesOneAACStream)
+{
+    struct Case {
+        const char* file;
+        bool single;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"clip.aac", true, 140}, {"clip.ts", true, 140}, {"latm.ts", true, 141}, {"multi.ts", false, 3},
+    };
+    for (const auto& c : cases) {
+        int32_t type = -1;
+        EXPECT_EQ(GetFirstESMediaType(Dir() + c.file, type, BinDir), c.single) << c.file;
+        EXPECT_EQ(type, c.type) << c.file;
+    }
+    LogCapture log;
+    int32_t type = -1;
+    EXPECT_FALSE(GetFirstESMediaType(Dir() + "junk.bin", type, BinDir));
+    EXPECT_FALSE(GetFirstESMediaType(Dir() + "clip.mp4", type, BinDir)) << "the MPEG-2 library takes only its kind";
+    EXPECT_TRUE(CheckMPEG2Libraries(BinDir));
+}
+
+TEST_F(Containers, EachLibraryAcceptsOnlyItsKind)
+{
+    for (const auto& kind : QvDemuxLibraries) {
+        TQvDemux demux(kind.QVDemuxLibraryName, kind.CVDemuxLibraryName);
+        ASSERT_TRUE(demux.LoadQVDemuxLibrary(BinDir)) << kind.QVDemuxLibraryName;
+        for (const auto& c : TestContainers)
+            EXPECT_EQ(demux.LoadFile(Dir() + c.file), std::string(c.library) == kind.QVDemuxLibraryName)
+                << kind.QVDemuxLibraryName << " " << c.file;
+        EXPECT_FALSE(demux.LoadFile(Dir() + "junk.bin"));
+        EXPECT_FALSE(demux.LoadFile(Dir() + "missing.ts"));
+    }
+}
+
+// framescope-cli streams and extract on the same containers.
+class ExtractCommand : public Containers {
+protected:
+    void SetUp() override
+    {
+        Containers::SetUp();
+        if (!std::filesystem::exists(BinDir + "framescope-cli"))
+            GTEST_SKIP() << "framescope-cli is not built";
+    }
+    static int Cli(const std::string& args, std::string& output)
+    {
+        const std::string command = Quote(BinDir + "framescope-cli") + " " + args + " 2>&1";
+        output.clear();
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(ExtractCommand, FreeOutputNamesInTheFolder)
+{
+    TempFolder out;
+    std::string output;
+    const std::string args = "extract " + Quote(Dir() + "multi.ts") + " --folder " + Quote(out.Path());
+    ASSERT_EQ(Cli(args, output), 0) << output;
+    EXPECT_EQ(output, out.Path() + "multi_0000.aac\n");
+    ASSERT_EQ(Cli(args + " --stream 2", output), 0) << output;
+    EXPECT_EQ(output, out.Path() + "multi_0001.aac\n");
+    EXPECT_TRUE(ReadAll(out.Path() + "multi_0000.aac") == Reference(Dir() + "multi.ts", 1));
+    EXPECT_TRUE(ReadAll(out.Path() + "multi_0001.aac") == Reference(Dir() + "multi.ts", 2));
+}
+
+TEST_F(ExtractCommand, ClearFailures)
+{
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"extract " + Quote(Dir() + "clip.mxf"), "holds no AAC stream"},
+        {"extract " + Quote(Dir() + "junk.bin"), "is no container"},
+        {"extract " + Quote(Dir() + "nothing-here.ts"), "cannot find"},
+        {"extract " + Quote(Dir() + "multi.ts") + " --stream 0", "MPEG-2 video, not AAC"},
+        {"extract " + Quote(Dir() + "multi.ts") + " --stream 9", "has no stream 9"},
+        {"extract " + Quote(Dir() + "latm.ts") + " -o " + Quote(Dir() + "x.aac"), "LATM/LOAS"},
+        {"streams " + Quote(Dir() + "junk.bin"), "is no container"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(Cli(c.args, output), 1) << c.args;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.args << ": " << output;
+    }
+}
+
+TEST_F(ExtractCommand, StreamsAsJson)
+{
+    std::string output;
+    ASSERT_EQ(Cli("streams --json " + Quote(Dir() + "clip.m2ts"), output), 0) << output;
+    EXPECT_NE(output.find("{\"index\":0,\"program_id\":1,\"stream_id\":4113,\"media_type\":3,\"name\":\"MPEG-2 video\","
+                          "\"aac\":false}"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("\"media_type\":140,\"name\":\"AAC audio\",\"aac\":true}"), std::string::npos) << output;
+}
