@@ -3,9 +3,33 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 namespace {
+
+// Where text holds a stretch shaped like mask, in which '9' stands for any digit; npos when nowhere.
+size_t FindShape(const std::string& text, const std::string& mask, size_t from = 0)
+{
+    for (size_t i = from; i + mask.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < mask.size() &&
+               (mask[k] == '9' ? std::isdigit(static_cast<unsigned char>(text[i + k])) != 0 : text[i + k] == mask[k]))
+            ++k;
+        if (k == mask.size())
+            return i;
+    }
+    return std::string::npos;
+}
+
+// The value of "Name:   value" in pdfinfo's output.
+std::string InfoValue(const std::string& info, const std::string& name)
+{
+    const size_t at = info.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = info.find_first_not_of(' ', at + name.size() + 2);
+    return info.substr(begin, info.find('\n', begin) - begin);
+}
 
 class QVReportExportPDFTest : public ::testing::Test {
 protected:
@@ -35,9 +59,8 @@ protected:
 
     static int Pages(const std::string& path)
     {
-        const std::string info = RunCommand("pdfinfo " + ShellQuote(path) + " 2>&1").Output;
-        std::smatch match;
-        return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
+        const std::string pages = InfoValue("\n" + RunCommand("pdfinfo " + ShellQuote(path) + " 2>&1").Output, "Pages");
+        return pages.empty() ? -1 : std::stoi(pages);
     }
 
     TempDir dir_;
@@ -55,7 +78,7 @@ TEST_F(QVReportExportPDFTest, TwoPageReportHasHeaderFooterNumberingOutlineAndTab
 
     EXPECT_EQ(Pages(path), 2);
     const std::string info = RunCommand("pdfinfo " + ShellQuote(path)).Output;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Title:\\s+Brelmont - Media Validation Report\n"))) << info;
+    EXPECT_EQ(InfoValue("\n" + info, "Title"), "Brelmont - Media Validation Report") << info;
 
     const std::string text = Text(path);
     for (const char* expected :
@@ -65,7 +88,7 @@ TEST_F(QVReportExportPDFTest, TwoPageReportHasHeaderFooterNumberingOutlineAndTab
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_EQ(text.find("Page 3/"), std::string::npos);
     // Date and time in the footer: hh:nn:ss dd.mm.yyyy.
-    EXPECT_TRUE(std::regex_search(text, std::regex("\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d{4}")));
+    EXPECT_NE(FindShape(text, "99:99:99 99.99.9999"), std::string::npos);
 
     const std::string outline = RunCommand("qpdf --json --json-key=outlines " + ShellQuote(path)).Output;
     EXPECT_NE(outline.find("\"title\": \"bookmarkname\""), std::string::npos) << outline;
@@ -105,8 +128,9 @@ TEST_F(QVReportExportPDFTest, RowTallerThanAPageLosesNothing)
     const int pages = Pages(path);
     EXPECT_GT(pages, 2);
     const std::string text = Text(path);
-    const std::regex word("w1\\d{5}");
-    const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), word), std::sregex_iterator());
+    int found = 0;
+    for (size_t at = FindShape(text, "w199999"); at != std::string::npos; at = FindShape(text, "w199999", at + 1))
+        ++found;
     EXPECT_EQ(found, words);
     EXPECT_NE(text.find("after"), std::string::npos);
     EXPECT_NE(text.find("Page " + std::to_string(pages) + "/" + std::to_string(pages)), std::string::npos);
