@@ -69,7 +69,8 @@ int parse_ga_specific_config(CBitstreamReader& reader, StreamConfig& config, int
         if (object_type == 17 || object_type == 19 || object_type == 20 || object_type == 23) {
             reader.skip_bits(3); // the three resilience flags
         }
-        if (reader.read_bit()) {
+        // Past the end the flag reads as set; that case is reported as missing data instead.
+        if (reader.read_bit() && !reader.overrun()) {
             CAACBaseReporter::set_last_error(MSG_TEXT, "extension_flag3 is set");
             return MELIORA_ERR_UNSUPPORTED;
         }

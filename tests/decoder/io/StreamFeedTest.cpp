@@ -1,0 +1,271 @@
+#include "IoTestSupport.h"
+#include "input/CBitstreamReader.h"
+#include "stream/CAADEngine.h"
+#include "stream/StreamObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+namespace {
+
+// The engine with a stand-in raw-data-block decoder whose results the test scripts; a decoded
+// block renders as the silent frame of its configuration (1024 samples, 2 channels, 16 bits).
+std::deque<int> scripted_results;
+
+class ScriptedEngine : public CAADEngine {
+protected:
+    int decode_block(CBitstreamReader& reader) override
+    {
+        reader.read_bits(8);
+        if (scripted_results.empty()) {
+            return 0;
+        }
+        const int result = scripted_results.front();
+        scripted_results.pop_front();
+        return result;
+    }
+};
+
+CAADEngine* make_scripted_engine()
+{
+    return new ScriptedEngine();
+}
+
+constexpr int32_t kFrameBytes = 4096;
+
+class StreamFeed : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scripted_results.clear();
+        adts = iotest::fixture("lc_stereo_silence_48k.aac");
+        ASSERT_FALSE(adts.empty());
+        for (size_t at = 0; at + 7 <= adts.size();) {
+            const uint32_t length = ((adts[at + 3] & 3) << 11) | (adts[at + 4] << 3) | (adts[at + 5] >> 5);
+            frames.push_back(length);
+            at += length;
+        }
+        stream = stream_open(nullptr, &make_scripted_engine);
+        init(STREAM_FORMAT_ADTS);
+        set_output(32768);
+    }
+    void TearDown() override { stream->release(stream); }
+
+    int32_t init(int32_t format, int32_t continue_after_error = -1)
+    {
+        DecoderSettings settings;
+        std::memset(&settings, 0xFF, sizeof(settings));
+        settings.stream_format = format;
+        settings.continue_after_error = continue_after_error;
+        return stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof(settings));
+    }
+    void set_output(int32_t capacity)
+    {
+        pcm.assign(static_cast<size_t>(capacity), 0x55);
+        record.buffer = pcm.data();
+        record.size = capacity;
+        stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof(record));
+    }
+    uint32_t feed(const uint8_t* data, uint32_t length) { return stream->feed_bytes(stream, data, length); }
+    int32_t status() { return stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0); }
+    int32_t pending() { return stream_object(stream)->pending; }
+
+    std::vector<uint8_t> adts;
+    std::vector<uint32_t> frames;
+    std::vector<uint8_t> pcm;
+    OutputBufferRecord record{};
+    AACin_Audio_stream* stream = nullptr;
+};
+
+TEST_F(StreamFeed, TakesOneAccessUnitPerCall)
+{
+    size_t at = 0;
+    size_t decoded = 0;
+    while (at < adts.size()) {
+        const uint32_t taken = feed(adts.data() + at, static_cast<uint32_t>(adts.size() - at));
+        ASSERT_EQ(taken, frames[decoded]) << "frame " << decoded;
+        EXPECT_EQ(status(), STATUS_FRAME_DECODED);
+        EXPECT_EQ(record.size, kFrameBytes);
+        FrameInfoRecord* info = nullptr;
+        stream->control(stream, 0, CTRL_GET_FORMAT, &info, MELIORA_FRAME_INFO_SIZE);
+        EXPECT_EQ(info->input_bytes, static_cast<int32_t>(taken));
+        EXPECT_EQ(info->sampling_rate, 48000);
+        EXPECT_EQ(info->channels, 2);
+        EXPECT_EQ(info->output_bytes, kFrameBytes);
+        at += taken;
+        ++decoded;
+    }
+    EXPECT_EQ(decoded, 142u);
+    EXPECT_EQ(stream_object(stream)->engine->state().stream_format, STREAM_FORMAT_ADTS);
+}
+
+TEST_F(StreamFeed, KeepsPendingBytesUntilTheUnitIsComplete)
+{
+    EXPECT_EQ(feed(adts.data(), 5), 5u);
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(pending(), 5);
+
+    // With no PCM buffer a call answers the pending count and changes nothing.
+    OutputBufferRecord empty{nullptr, 0};
+    stream->control(stream, 0, CTRL_SET_OUTPUT, &empty, sizeof(empty));
+    EXPECT_EQ(feed(nullptr, 0), 5u);
+    EXPECT_EQ(feed(adts.data() + 5, 100), 0u);
+    EXPECT_EQ(pending(), 5);
+    set_output(32768);
+
+    // The rest arrives together with the next frame: the call takes only the first frame's rest.
+    EXPECT_EQ(feed(adts.data() + 5, 200), frames[0] - 5);
+    EXPECT_EQ(status(), STATUS_FRAME_DECODED);
+    EXPECT_EQ(record.size, kFrameBytes);
+    EXPECT_EQ(pending(), 0);
+}
+
+TEST_F(StreamFeed, UnitFullyInsidePendingBytesIsDecodedAndTheCallTakesNothing)
+{
+    scripted_results = {1}; // the first attempt asks for more data
+    const uint32_t two = frames[0] + frames[1];
+    EXPECT_EQ(feed(adts.data(), two), two);
+    EXPECT_EQ(pending(), static_cast<int32_t>(two));
+
+    EXPECT_EQ(feed(adts.data() + two, 50), 0u);
+    EXPECT_EQ(status(), STATUS_FRAME_DECODED);
+    EXPECT_EQ(pending(), static_cast<int32_t>(frames[1]));
+
+    // A call without data runs one step on the pending bytes alone.
+    EXPECT_EQ(feed(nullptr, 0), 0u);
+    EXPECT_EQ(status(), STATUS_FRAME_DECODED);
+    EXPECT_EQ(record.size, kFrameBytes);
+    EXPECT_EQ(pending(), 0);
+
+    // Nothing pending and nothing staged: nothing happens.
+    EXPECT_EQ(feed(nullptr, 0), 0u);
+    EXPECT_EQ(status(), 0);
+
+    // An incomplete unit pending and no more data: it is dropped as an error.
+    EXPECT_EQ(feed(adts.data(), 5), 5u);
+    EXPECT_EQ(feed(nullptr, 0), 0u);
+    EXPECT_EQ(status(), STATUS_FRAME_ERROR);
+    EXPECT_EQ(pending(), 0);
+}
+
+TEST_F(StreamFeed, InputWithoutUnitsIsKeptUpTo49152BytesThenDropped)
+{
+    const std::vector<uint8_t> junk(10000, 0x00);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(feed(junk.data(), 10000), 10000u);
+        EXPECT_EQ(status(), 0);
+    }
+    EXPECT_EQ(feed(junk.data(), 10000), 10000u); // only 9152 of them fit
+    EXPECT_EQ(pending(), MELIORA_INPUT_BUFFER_SIZE);
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(feed(junk.data(), 300), 300u);
+    EXPECT_EQ(status(), STATUS_FRAME_ERROR);
+    EXPECT_EQ(pending(), 0);
+}
+
+TEST_F(StreamFeed, SmallOutputBufferDeliversTheFrameOverSeveralCalls)
+{
+    // A 4096-byte frame through a 1000-byte buffer: never more than the buffer holds per call.
+    set_output(1000);
+    EXPECT_EQ(feed(adts.data(), static_cast<uint32_t>(adts.size())), frames[0]);
+    EXPECT_EQ(record.size, 1000);
+    for (int32_t expected : {1000, 1000, 1000, 96}) {
+        EXPECT_EQ(feed(adts.data() + frames[0], 100), 0u);
+        EXPECT_EQ(status(), STATUS_FRAME_DECODED);
+        EXPECT_EQ(record.size, expected);
+    }
+    EXPECT_EQ(feed(adts.data() + frames[0], 100), frames[1]);
+    EXPECT_EQ(record.size, 1000);
+}
+
+TEST_F(StreamFeed, FailedUnitsTable)
+{
+    struct Case {
+        const char* name;
+        std::deque<int> script;
+        uint32_t pending_first; // bytes fed in an earlier call
+        uint32_t fed;           // bytes of the call under test
+        uint32_t taken;
+        int32_t status;
+        int32_t continue_after_error;
+    };
+    const uint32_t f0 = frames[0];
+    const uint32_t f01 = frames[0] + frames[1];
+    const Case cases[] = {
+        {"failed then valid in one input", {-5, 0}, 0, f01 + 20, f01, STATUS_FRAME_DECODED, 0},
+        {"failed last unit from the caller's data", {-5}, 0, f0, f0, 0, 0},
+        {"failed last unit from the input buffer", {-5}, 5, f0 - 5, f0 - 5, STATUS_FRAME_ERROR, 0},
+        {"failed unit becomes silence", {-5}, 0, f01, f0, STATUS_FRAME_DECODED, 1},
+        {"unsupported element", {-4}, 0, f0, f0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        init(STREAM_FORMAT_ADTS, c.continue_after_error);
+        set_output(32768);
+        if (c.pending_first > 0) {
+            ASSERT_EQ(feed(adts.data(), c.pending_first), c.pending_first) << c.name;
+        }
+        scripted_results = c.script;
+        EXPECT_EQ(feed(adts.data() + c.pending_first, c.fed), c.taken) << c.name;
+        EXPECT_EQ(status(), c.status) << c.name;
+        EXPECT_EQ(record.size, c.status == STATUS_FRAME_DECODED ? kFrameBytes : 0) << c.name;
+        EXPECT_EQ(pending(), 0) << c.name;
+    }
+}
+
+TEST_F(StreamFeed, InitDecoderRebuildsInputAndOutputSides)
+{
+    set_output(1000);
+    feed(adts.data(), static_cast<uint32_t>(adts.size()));
+    feed(adts.data(), 5);
+
+    // A record of another size applies nothing (an invalid output format would fail) ...
+    DecoderSettings settings;
+    std::memset(&settings, 0xFF, sizeof(settings));
+    settings.output_format = 9;
+    EXPECT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, &settings, 64), 0);
+    EXPECT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof(settings)), -1);
+    EXPECT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, nullptr, 0), -1); // the format stays 9
+    settings.output_format = 2;
+    EXPECT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof(settings)), 0);
+
+    // ... but the PCM staged for the small buffer is gone with the old output side.
+    set_output(32768);
+    EXPECT_EQ(feed(adts.data() + frames[0], 200), frames[1]);
+    EXPECT_EQ(record.size, kFrameBytes);
+}
+
+TEST_F(StreamFeed, ResetInputDropsPendingBytesAtTheNextCall)
+{
+    EXPECT_EQ(feed(adts.data(), 5), 5u);
+    stream->control(stream, 0, CTRL_RESET_INPUT, nullptr, 0);
+    EXPECT_EQ(pending(), 5);
+    EXPECT_EQ(feed(adts.data(), 200), frames[0]);
+    EXPECT_EQ(status(), STATUS_FRAME_DECODED);
+}
+
+TEST_F(StreamFeed, SideDataIsHandedBackOnceAfterADecodedFrame)
+{
+    const uint8_t side[3] = {1, 2, 3};
+    ASSERT_EQ(feed(adts.data(), static_cast<uint32_t>(adts.size())), frames[0]); // the pending reset of the set-up
+    stream->control(stream, 0, CTRL_PUT_SIDE_DATA, const_cast<uint8_t*>(side), 3);
+    void* got = reinterpret_cast<void*>(1);
+    stream->control(stream, 0, CTRL_GET_SIDE_DATA, &got, sizeof(got));
+    EXPECT_EQ(got, nullptr); // not ready before a frame
+    feed(adts.data() + frames[0], static_cast<uint32_t>(adts.size() - frames[0]));
+    stream->control(stream, 0, CTRL_GET_SIDE_DATA, &got, sizeof(got));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::memcmp(got, side, 3), 0);
+    stream->control(stream, 0, CTRL_GET_SIDE_DATA, &got, sizeof(got));
+    EXPECT_EQ(got, nullptr);
+}
+
+TEST_F(StreamFeed, WithoutOutputRecordNothingIsTaken)
+{
+    AACin_Audio_stream* fresh = stream_open(nullptr, &make_scripted_engine);
+    EXPECT_EQ(fresh->feed_bytes(fresh, adts.data(), 100), 0u);
+    fresh->release(fresh);
+}
+
+} // namespace
