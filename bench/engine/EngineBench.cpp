@@ -1,0 +1,175 @@
+// Validation engine against decoding alone, in one run: the same ADTS file (built to at least the
+// requested size from a short FFmpeg-encoded stream) is validated through the engine's exports in
+// 1 MiB pieces and decoded by the decoder library driven the same way without the engine. Prints
+// both times, the throughput and the engine's overhead as a ratio.
+#include "DynamicLibrary.h"
+#include "meliora.h"
+#include "tessaly.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kPiece = 1 << 20;
+
+struct Options {
+    uint64_t size = 1ull << 30;
+    fs::path work = ".";
+    fs::path bin = ".";
+    int rounds = 2;
+};
+
+bool MakeStream(const Options& o, fs::path& path)
+{
+    path = o.work / ("engine_bench_" + std::to_string(o.size) + ".aac");
+    if (fs::exists(path) && fs::file_size(path) >= o.size)
+        return true;
+    const fs::path base = o.work / "engine_bench_base.aac";
+    const std::string encode = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=120' -f lavfi -i "
+                               "'anoisesrc=d=120:a=0.05' -filter_complex amerge=inputs=2 -c:a aac -b:a 256k -f adts '" +
+                               base.string() + "'";
+    if (!fs::exists(base) && std::system(encode.c_str()) != 0) {
+        std::fprintf(stderr, "engine_bench: ffmpeg could not make the base stream\n");
+        return false;
+    }
+    std::ifstream in(base, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty())
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (uint64_t written = 0; written < o.size; written += bytes.size())
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+template <typename Each> void ReadInPieces(const fs::path& path, Each each)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> piece(kPiece);
+    const uint64_t size = fs::file_size(path);
+    uint64_t fed = 0;
+    for (;;) {
+        const size_t n = std::fread(piece.data(), 1, piece.size(), file);
+        fed += n;
+        each(piece.data(), n, n == 0 || fed >= size);
+        if (n == 0 || fed >= size)
+            break;
+    }
+    std::fclose(file);
+}
+
+struct Outcome {
+    double seconds;
+    int64_t frames;
+};
+
+Outcome Validate(const Options& o, const fs::path& stream)
+{
+    DynamicLibrary library;
+    if (!library.Load((o.bin / "libqv_tessaly.so").string())) {
+        std::fprintf(stderr, "engine_bench: %s\n", library.LastError().c_str());
+        std::exit(1);
+    }
+    auto initialize = library.Function<InitializeValidator_fn>("InitializeValidator");
+    auto uninitialize = library.Function<UninitializeValidator_fn>("UninitializeValidator");
+    auto add = library.Function<AddData_fn>("AddData");
+    auto decoded = library.Function<GetDecodedFramesCount_fn>("GetDecodedFramesCount");
+    initialize();
+    const auto start = std::chrono::steady_clock::now();
+    ReadInPieces(stream, [&](const uint8_t* data, size_t n, bool end) {
+        n > 0 ? add(data, static_cast<int32_t>(n), end) : add(nullptr, 0, 1);
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int32_t frames = 0;
+    decoded(&frames);
+    uninitialize();
+    return {seconds, frames};
+}
+
+// The decoder driven as the engine drives it: header detection, initialisation, then one step after
+// another over each piece with the status read after every step.
+Outcome DecodeOnly(const fs::path& stream)
+{
+    AACin_Audio_stream* s = open_AACin_Audio_stream_ex(nullptr, nullptr, nullptr);
+    DecoderSettings settings;
+    std::memset(&settings, 0xFF, sizeof settings);
+    std::vector<uint8_t> pcm(32768);
+    OutputBufferRecord output{pcm.data(), 32768};
+    s->control(s, 0, CTRL_DETECT_HEADER, nullptr, 0);
+    bool detected = false;
+    int64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ReadInPieces(stream, [&](const uint8_t* data, size_t n, bool) {
+        if (!detected) {
+            detected = s->feed_bytes(s, data, static_cast<uint32_t>(n)) != 0 &&
+                       s->control(s, 0, CTRL_INIT_DECODER, &settings, sizeof settings) == 0;
+        }
+        uint32_t remaining = static_cast<uint32_t>(n);
+        while (remaining > 0) {
+            output.size = 32768;
+            s->control(s, 0, CTRL_SET_OUTPUT, &output, sizeof output);
+            const uint32_t taken = std::min(s->feed_bytes(s, data, remaining), remaining);
+            if ((s->control(s, 0, CTRL_GET_STATUS, nullptr, 0) & STATUS_FRAME_DECODED) && output.size > 0)
+                ++frames;
+            data += taken;
+            remaining -= taken;
+            if (taken == 0)
+                break;
+        }
+    });
+    s->feed_bytes(s, nullptr, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s->finish(s, 0);
+    s->release(s);
+    return {seconds, frames + 1};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--size")
+            o.size = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (arg == "--work")
+            o.work = argv[i + 1];
+        else if (arg == "--bin")
+            o.bin = argv[i + 1];
+        else if (arg == "--rounds")
+            o.rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    fs::path stream;
+    if (!MakeStream(o, stream))
+        return 1;
+    const double mib = static_cast<double>(fs::file_size(stream)) / (1 << 20);
+    Outcome best_validate{1e30, 0}, best_decode{1e30, 0};
+    for (int round = 0; round < o.rounds; ++round) {
+        const Outcome d = DecodeOnly(stream);
+        const Outcome v = Validate(o, stream);
+        if (d.seconds < best_decode.seconds)
+            best_decode = d;
+        if (v.seconds < best_validate.seconds)
+            best_validate = v;
+    }
+    std::printf("stream            %.0f MiB, %s\n", mib, stream.filename().c_str());
+    std::printf("decode only       %.2f s  %.1f MiB/s  %lld frames\n", best_decode.seconds,
+                mib / best_decode.seconds, static_cast<long long>(best_decode.frames));
+    std::printf("validate (engine) %.2f s  %.1f MiB/s  %lld frames\n", best_validate.seconds,
+                mib / best_validate.seconds, static_cast<long long>(best_validate.frames));
+    std::printf("engine / decode-only time ratio: %.3f (overhead %.1f%%)\n", best_validate.seconds / best_decode.seconds,
+                100.0 * (best_validate.seconds / best_decode.seconds - 1.0));
+    return 0;
+}
