@@ -39,6 +39,7 @@ bool TQVReportExport::OpenReportExport(const std::string& FileName, const std::s
         FDestinationFileName = ReportFileName;
         FReportIndex = 0;
         WriteOpening(FileName);
+        FDestinationFile.Flush();
         return true;
     } catch (const std::system_error& e) {
         ForgetReport();

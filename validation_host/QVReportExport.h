@@ -11,7 +11,8 @@ inline constexpr const char* MakerContactLine = "Brelmont Ltd. | https://www.bre
 
 // A report writer: OpenReportExport once, AddReport once per line in report order, then
 // CloseReportExport (or destruction). Nothing is thrown to the caller: every failure is logged
-// and answered with false. Texts are UTF-8.
+// and answered with false. Lines are buffered, so a write failure shows at a later AddReport or
+// at CloseReportExport at the latest, which then answers false. Texts are UTF-8.
 class TQVReportExport {
 public:
     virtual ~TQVReportExport() = default;

@@ -46,6 +46,10 @@ void TReportFile::WriteLine(std::string_view line)
 
 void TReportFile::Flush()
 {
+    if (error_ != 0)
+        Fail(error_);
+    if (fd_ < 0)
+        Fail(EBADF);
     size_t done = 0;
     while (done < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);

@@ -16,6 +16,8 @@ public:
     void Create(const std::string& path);
     void Write(std::string_view bytes);
     void WriteLine(std::string_view line); // appends CR LF
+    // Hands the buffered bytes to the file now, so that a failure shows at this step.
+    void Flush();
     // Writes what is buffered and closes; throws when anything written was lost.
     void Close();
     // Closes without checking, after a failure has already been reported.
@@ -23,7 +25,6 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
-    void Flush();
     [[noreturn]] void Fail(int error);
 
     int fd_ = -1;
