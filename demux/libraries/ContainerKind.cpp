@@ -10,18 +10,33 @@ extern "C" {
 
 namespace {
 
-bool NameIs(const AVFormatContext* context, std::initializer_list<std::string_view> names)
+bool NameIs(const AVInputFormat* format, std::initializer_list<std::string_view> names)
 {
-    const std::string_view name = context->iformat->name;
+    const std::string_view name = format->name;
     for (auto n : names)
         if (name == n)
             return true;
     return false;
 }
 
+bool NameIs(const AVFormatContext* context, std::initializer_list<std::string_view> names)
+{
+    return NameIs(context->iformat, names);
+}
+
+bool IsQuickTimeFamily(const AVInputFormat* format)
+{
+    return std::strstr(format->name, "mov") != nullptr;
+}
+
 bool IsQuickTimeFamily(const AVFormatContext* context)
 {
-    return std::strstr(context->iformat->name, "mov") != nullptr;
+    return IsQuickTimeFamily(context->iformat);
+}
+
+bool IsElementaryStreamFormat(const AVInputFormat* format)
+{
+    return NameIs(format, {"mpegts", "mpeg", "aac", "loas", "mp3", "ac3", "eac3", "dts"});
 }
 
 bool HasProResVideo(const AVFormatContext* context)
@@ -34,6 +49,29 @@ bool HasProResVideo(const AVFormatContext* context)
 
 } // namespace
 
+bool IsFormatOfKind(ContainerKind kind, const AVInputFormat* format)
+{
+    switch (kind) {
+    case ContainerKind::MP4:
+        return IsQuickTimeFamily(format) || NameIs(format, {"matroska,webm"});
+    case ContainerKind::ProRes:
+        return IsQuickTimeFamily(format);
+    case ContainerKind::MXF:
+        return NameIs(format, {"mxf"});
+    case ContainerKind::WAV:
+        return NameIs(format, {"wav", "w64"});
+    case ContainerKind::AVI:
+        return NameIs(format, {"avi"});
+    case ContainerKind::ASF:
+        return NameIs(format, {"asf", "asf_o"});
+    case ContainerKind::MPEG2:
+        // Transport and program streams, and the raw elementary streams they carry.
+        return IsElementaryStreamFormat(format)
+            || NameIs(format, {"mpegvideo", "h264", "hevc", "m4v", "vc1", "cavsvideo"});
+    }
+    return false;
+}
+
 bool IsFileOfKind(ContainerKind kind, const AVFormatContext* context)
 {
     switch (kind) {
@@ -43,23 +81,12 @@ bool IsFileOfKind(ContainerKind kind, const AVFormatContext* context)
         return (IsQuickTimeFamily(context) && !HasProResVideo(context)) || NameIs(context, {"matroska,webm"});
     case ContainerKind::ProRes:
         return IsQuickTimeFamily(context) && HasProResVideo(context);
-    case ContainerKind::MXF:
-        return NameIs(context, {"mxf"});
-    case ContainerKind::WAV:
-        return NameIs(context, {"wav", "w64"});
-    case ContainerKind::AVI:
-        return NameIs(context, {"avi"});
-    case ContainerKind::ASF:
-        return NameIs(context, {"asf", "asf_o"});
-    case ContainerKind::MPEG2:
-        // Transport and program streams, and the raw elementary streams they carry.
-        return CarriesElementaryStreams(context)
-            || NameIs(context, {"mpegvideo", "h264", "hevc", "m4v", "vc1", "cavsvideo"});
+    default:
+        return IsFormatOfKind(kind, context->iformat);
     }
-    return false;
 }
 
 bool CarriesElementaryStreams(const AVFormatContext* context)
 {
-    return NameIs(context, {"mpegts", "mpeg", "aac", "loas", "mp3", "ac3", "eac3", "dts"});
+    return IsElementaryStreamFormat(context->iformat);
 }

@@ -113,7 +113,7 @@ std::unique_ptr<ContainerSession> ContainerSession::Open(const std::string& file
 {
     QuietLibraryLog();
     const AVInputFormat* format = ProbeFormat(fileName);
-    if (!format)
+    if (!format || !IsFormatOfKind(kind, format))
         return nullptr;
     AVFormatContext* context = OpenContext(fileName, format, AVIOInterruptCB {nullptr, nullptr});
     if (!context)
