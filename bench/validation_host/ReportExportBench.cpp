@@ -5,9 +5,11 @@
 #include "ReportExportFactory.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,14 +55,16 @@ double WritePlain(const std::string& path, const std::vector<Line>& lines)
     return Seconds(start);
 }
 
-double WriteReport(const std::string& path, const std::vector<Line>& lines, bool& ok)
+double WriteReport(const std::string& path, const std::vector<Line>& lines, bool& ok, double& cpuSeconds)
 {
+    const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     auto writer = NewReportExportForFile(path);
     ok = writer->OpenReportExport("bench.aac", path);
     for (const Line& line : lines)
         ok = writer->AddReport(line.Module, line.ReportType, line.Message, line.StreamID) && ok;
     ok = writer->CloseReportExport() && ok;
+    cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     return Seconds(start);
 }
 
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
 
     const double plain = WritePlain(folder + "plain.txt", lines);
     std::printf("%d report lines; peer (stdio, one plain line each): %.3f s\n", count, plain);
-    std::printf("%-6s %10s %12s %14s %12s\n", "format", "seconds", "vs peer", "goal (s/100k)", "vs goal");
+    std::printf("%-6s %10s %10s %10s %10s %10s\n", "format", "seconds", "cpu s", "vs peer", "goal s", "vs goal");
     struct Format {
         const char* Name;
         const char* Extension;
@@ -95,14 +99,18 @@ int main(int argc, char** argv)
     for (const Format& format : formats) {
         const std::string path = folder + "report" + format.Extension;
         bool ok = false;
-        const double seconds = WriteReport(path, lines, ok);
+        double cpu = 0;
+        const double seconds = WriteReport(path, lines, ok, cpu);
         const double goal = format.GoalPer100k * count / 100000.0;
-        std::printf("%-6s %10.3f %12.1f %14.1f %12.2f%s\n", format.Name, seconds, seconds / plain, goal,
-                    seconds / goal, ok ? "" : "  (writer failed)");
-        std::printf("       %lld bytes\n", static_cast<long long>(GetFileSize(path)));
+        std::printf("%-6s %10.3f %10.3f %10.1f %10.2f %10.2f  %lld bytes%s\n", format.Name, seconds, cpu,
+                    seconds / plain, goal, seconds / goal, static_cast<long long>(GetFileSize(path)),
+                    ok ? "" : "  (writer failed)");
         status |= ok ? 0 : 1;
         unlink(path.c_str());
     }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of the run: %.1f MiB\n", usage.ru_maxrss / 1024.0);
     unlink((folder + "plain.txt").c_str());
     rmdir(folder.c_str());
     return status;
