@@ -8,12 +8,12 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <climits>
-#include <map>
 
 namespace {
 
@@ -35,6 +35,9 @@ constexpr std::array<const char*, 5> ColumnCaptions = {"#", "Module", "Stream", 
 // The number column is too narrow for long numbers at this size; they are narrowed to fit rather
 // than broken across lines.
 constexpr size_t NumberColumn = 0;
+// A file name longer than any path could be is shortened in the middle, so the table still starts
+// on the first page.
+constexpr int FileLineMaxLines = 60;
 
 template <typename T, void (*Free)(T*)>
 struct Deleter {
@@ -42,10 +45,9 @@ struct Deleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
 using CairoPtr = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
-void UnrefObject(void* p) { g_object_unref(p); }
 template <typename T>
 struct GObjectDeleter {
-    void operator()(T* p) const { UnrefObject(p); }
+    void operator()(T* p) const { g_object_unref(p); }
 };
 using ContextPtr = std::unique_ptr<PangoContext, GObjectDeleter<PangoContext>>;
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectDeleter<PangoLayout>>;
@@ -223,6 +225,8 @@ struct TReportPdfDocument::Impl {
     {
         LayoutPtr layout = NewLayout(TableFont.get(), PageWidth - 2 * MarginX);
         pango_layout_set_justify(layout.get(), TRUE);
+        pango_layout_set_height(layout.get(), -FileLineMaxLines);
+        pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_MIDDLE);
         pango_layout_set_text(layout.get(), FileLine.data(), static_cast<int>(FileLine.size()));
         return layout;
     }
@@ -470,9 +474,10 @@ TReportPdfDocument::TReportPdfDocument(TReportFile& output, const std::string& t
 
 TReportPdfDocument::~TReportPdfDocument()
 {
-    // Destroying an unfinished surface would still write it out; a discarded report writes nothing more.
-    if (impl_->Surface)
-        impl_->Discarding = true;
+    // Destroying an unfinished surface still writes it out; a discarded report writes nothing more.
+    impl_->Discarding = true;
+    impl_->Cr.reset();
+    impl_->Surface.reset();
 }
 
 void TReportPdfDocument::AddRow(Row row)

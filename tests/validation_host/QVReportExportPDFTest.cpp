@@ -110,11 +110,15 @@ TEST_F(QVReportExportPDFTest, TextsBeyondTheSimpleScriptsAreShapedAndKept)
     EXPECT_NE(text.find("caf"), std::string::npos) << text;
 }
 
-TEST_F(QVReportExportPDFTest, EmptyReportIsOnePage)
+TEST_F(QVReportExportPDFTest, EmptyReportAndAbsurdFileNameKeepTheTableOnPageOne)
 {
-    const std::string path = WritePdf("empty.pdf", {});
-    EXPECT_EQ(Pages(path), 1);
-    EXPECT_NE(Text(path).find("Page 1/1"), std::string::npos);
+    const std::string empty = WritePdf("empty.pdf", {});
+    EXPECT_EQ(Pages(empty), 1);
+    EXPECT_NE(Text(empty).find("Page 1/1"), std::string::npos);
+
+    const std::string absurd = WritePdf("absurd.pdf", {{0x80000, 1, "first line", -1}}, std::string(20000, 'n'));
+    EXPECT_EQ(Pages(absurd), 1);
+    EXPECT_NE(Text(absurd).find("first line"), std::string::npos);
 }
 
 TEST_F(QVReportExportPDFTest, RowTallerThanAPageLosesNothing)
