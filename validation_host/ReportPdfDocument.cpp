@@ -491,8 +491,3 @@ void TReportPdfDocument::Finish()
     impl_->Draw();
     impl_->Surface.reset();
 }
-
-int TReportPdfDocument::PageCount() const
-{
-    return impl_->Placements.empty() ? 1 : static_cast<int>(impl_->Placements.back().Page) + 1;
-}

@@ -26,8 +26,6 @@ public:
     // Draws every page and completes the file; throws on any failure.
     void Finish();
 
-    int PageCount() const;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
