@@ -6,18 +6,33 @@
 namespace reconstruction {
 
 namespace {
+
 constexpr int kNoiseBook = 13;
+
+void fill_noise_bands(CChannel& channel)
+{
+    float* spectrum = channel.spectrum();
+    for_each_band(channel, [&](int g, int sfb, int start, int width) {
+        if (channel.sect_cb[g][sfb] == kNoiseBook) meliora::pns_fill_band(spectrum + start, width, channel.scale_factor[g][sfb]);
+    });
 }
+
+} // namespace
 
 void noise_substitution(CChannel& first, CChannel* second)
 {
+    const MsData* ms = second && first.ms && first.ms->ms_mask_present != 0 ? first.ms.get() : nullptr;
+    if (!ms) {
+        // Without M/S the channels may not even share their window structure.
+        fill_noise_bands(first);
+        if (second) fill_noise_bands(*second);
+        return;
+    }
     float* a = first.spectrum();
-    float* b = second ? second->spectrum() : nullptr;
-    const MsData* ms = second ? first.ms.get() : nullptr;
-    if (ms && ms->ms_mask_present == 0) ms = nullptr;
+    float* b = second->spectrum();
     for_each_band(first, [&](int g, int sfb, int start, int width) {
         const bool first_noise = first.sect_cb[g][sfb] == kNoiseBook;
-        const bool second_noise = second && second->sect_cb[g][sfb] == kNoiseBook;
+        const bool second_noise = second->sect_cb[g][sfb] == kNoiseBook;
         const uint32_t before = meliora::noise_generator_state();
         if (first_noise) meliora::pns_fill_band(a + start, width, first.scale_factor[g][sfb]);
         if (second_noise) {

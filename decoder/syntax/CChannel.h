@@ -24,7 +24,7 @@ struct PredictionData {
     bool predictor_data_present = false;
     bool predictor_reset = false;
     int predictor_reset_group_number = 0;
-    int predicted_bands = 0;
+    int predicted_bands = 0;  // min(max_sfb, PRED_SFB_MAX)
     uint8_t prediction_used[41] = {};
     meliora::PredictorState state[kPredictors];
 };
