@@ -18,6 +18,12 @@ CLATMParser::CLATMParser()
     payload_reader_.set_buffer(kEmptyPayload, 0);
 }
 
+void CLATMParser::init_callbacks(lookup_callback lookup)
+{
+    CAACBaseReporter::init_callbacks(lookup);
+    payload_reader_.init_callbacks(lookup);
+}
+
 void CLATMParser::hand_over(const LatmConfig& config)
 {
     config_ = config;

@@ -31,6 +31,8 @@ class CLATMParser : public CAACBaseReporter {
 public:
     CLATMParser();
 
+    void init_callbacks(lookup_callback lookup) override;
+
     // 0 synchronised (the reader stands after the AudioMuxElement header), 1 more data, -1 no sync.
     int loas_sync_search(CBitstreamReader& reader);
     // 0 parsed, 1 more data, -1 refused, -4 configuration failure. With accept_truncated a

@@ -33,6 +33,7 @@ const int32_t* CAADEngine::element_counts() const
 
 int CAADEngine::configure(const EngineSettings& settings, const LatmConfig* latm)
 {
+    configured_ = false;
     int result = check_output_format(settings.output.sample_format);
     if (result == MELIORA_OK) {
         result = check_max_output_channels(settings.output.max_channels);
@@ -68,6 +69,7 @@ int CAADEngine::configure(const EngineSettings& settings, const LatmConfig* latm
     if (latm != nullptr && latm->valid) {
         input_->hand_over_latm(*latm);
     }
+    configured_ = true;
     return MELIORA_OK;
 }
 

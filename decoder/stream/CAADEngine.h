@@ -49,7 +49,8 @@ public:
 
     DecodingState& state() { return state_; }
     const int32_t* element_counts() const;
-    bool configured() const { return input_ != nullptr && output_ != nullptr; }
+    // True after a configure() that succeeded; before it the engine takes no input.
+    bool configured() const { return configured_; }
 
 protected:
     // The raw-data-block decoding and the rendering of a decoded block; tests replace them.
@@ -67,4 +68,5 @@ private:
     std::unique_ptr<COutputManager> output_;
     std::unique_ptr<CAACDecoder> decoder_;
     int32_t zero_counts_[ELEMENT_KINDS]{};
+    bool configured_ = false;
 };

@@ -46,7 +46,8 @@ bool ensure_input_buffer(StreamObject& s)
 uint32_t stream_feed_decode(AACin_Audio_stream* stream, const uint8_t* data, uint32_t length)
 {
     StreamObject* sp = stream_object(stream);
-    if (sp == nullptr || sp->engine == nullptr || sp->output == nullptr) {
+    // Before a successful CTRL_INIT_DECODER nothing is taken, so no caller byte is lost.
+    if (sp == nullptr || sp->engine == nullptr || sp->output == nullptr || !sp->engine->configured()) {
         return 0;
     }
     StreamObject& s = *sp;

@@ -98,8 +98,8 @@ TEST(AccessUnits, LoasFromUnknownFormatBecomesLatm)
 TEST(AccessUnits, AdtsSkipsJunkAndWaitsForWholeFrames)
 {
     const std::vector<uint8_t> adts = iotest::fixture("lc_stereo_silence_48k.aac");
-    std::vector<uint8_t> data(50, 0xFF);  // junk of sync-like bytes
-    data.insert(data.end(), adts.begin(), adts.begin() + 40);
+    std::vector<uint8_t> data(90, 0xFF); // 50 bytes of sync-like junk, then 40 of the stream
+    std::copy(adts.begin(), adts.begin() + 40, data.begin() + 50);
     DecodingState state;
     state.stream_format = STREAM_FORMAT_ADTS;
     CInputManager input(&state);

@@ -261,10 +261,17 @@ TEST_F(StreamFeed, SideDataIsHandedBackOnceAfterADecodedFrame)
     EXPECT_EQ(got, nullptr);
 }
 
-TEST_F(StreamFeed, WithoutOutputRecordNothingIsTaken)
+TEST_F(StreamFeed, WithoutOutputRecordOrInitialisationNothingIsTaken)
 {
     AACin_Audio_stream* fresh = stream_open(nullptr, &make_scripted_engine);
     EXPECT_EQ(fresh->feed_bytes(fresh, adts.data(), 100), 0u);
+    fresh->control(fresh, 0, CTRL_SET_OUTPUT, &record, sizeof(record));
+    EXPECT_EQ(fresh->feed_bytes(fresh, adts.data(), 100), 0u); // not initialised
+    DecoderSettings settings;
+    std::memset(&settings, 0xFF, sizeof(settings));
+    settings.object_type = 4;
+    EXPECT_EQ(fresh->control(fresh, 0, CTRL_INIT_DECODER, &settings, sizeof(settings)), -1);
+    EXPECT_EQ(fresh->feed_bytes(fresh, adts.data(), 100), 0u); // initialisation failed
     fresh->release(fresh);
 }
 

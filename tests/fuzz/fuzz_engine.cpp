@@ -1,0 +1,78 @@
+// The validation engine on arbitrary bytes. The first byte chooses the piece size. Two checks: the
+// scanner finds the same frames and junk whether the bytes come whole or in pieces, and the engine
+// with the real decoder takes any bytes in any pieces without reading or writing out of bounds.
+#include "CAACVal.h"
+#include "CValidator.h"
+#include "meliora.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ScanResult {
+    std::vector<std::pair<int32_t, int64_t>> frames;
+    int64_t end_junk = 0;
+    bool operator==(const ScanResult&) const = default;
+};
+
+ScanResult Scan(const uint8_t* data, size_t size, size_t piece)
+{
+    tessaly::CAACVal scanner(4096);
+    ScanResult result;
+    auto take = [&] {
+        while (scanner.GetNextAACFrame()) {
+            result.frames.emplace_back(scanner.CurrentLength(), scanner.JunkBeforeCurrent());
+            scanner.ReleaseAACFrame();
+        }
+    };
+    for (size_t at = 0; at < size; at += piece) {
+        const size_t n = std::min(piece, size - at);
+        scanner.Append(data + at, static_cast<int32_t>(n));
+        if (at + n == size)
+            scanner.SetEndOfStream();
+        take();
+    }
+    scanner.SetEndOfStream();
+    take();
+    scanner.GetRemainingJunk();
+    result.end_junk = scanner.JunkBeforeCurrent();
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    const size_t piece = 1 + data[0] % 97;
+    ++data;
+    --size;
+    if (!(Scan(data, size, size + 1) == Scan(data, size, piece)))
+        std::abort();
+
+    static tessaly::CValidator engine(open_AACin_Audio_stream_ex);
+    static const bool ready = engine.InitializeValidator() == 0;
+    if (!ready)
+        return 0;
+    engine.ResetValidator();
+    engine.SetValidationParameterState(size > 0 ? data[0] % 15 : 0, size % 2);
+    for (size_t at = 0; at < size; at += piece) {
+        const size_t n = std::min(piece, size - at);
+        engine.AddData(data + at, static_cast<int32_t>(n), at + n == size);
+    }
+    if (size == 0)
+        engine.AddData(nullptr, 0, true);
+    int32_t count = 0;
+    engine.GetParsedFramesCount(&count);
+    engine.GetDecodedFramesCount(&count);
+    engine.GetTotalFramesWithErrorsCount(&count);
+    engine.GetCorruptedFramesCount(&count);
+    vector_element entry{};
+    for (int32_t i = 0; i <= count; ++i)
+        engine.GetCorruptedFramesReport(static_cast<uint32_t>(i), entry);
+    return 0;
+}

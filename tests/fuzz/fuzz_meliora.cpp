@@ -1,0 +1,106 @@
+// Drives a decoder stream the way the validation engine does, over arbitrary bytes in arbitrary
+// pieces, for every stream format setting.
+//
+// Input: byte 0 chooses the stream format and options, byte 1 the piece size, byte 2 the output
+// sample format and maximum channels; the rest is the stream.
+#include "meliora.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kFormats[8] = {0, 1, 2, 3, 4, 5, 5, 5};
+
+void check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3) {
+        return 0;
+    }
+    const uint8_t mode = data[0];
+    const size_t piece = 1 + static_cast<size_t>(data[1]) * 7;
+    const uint8_t output = data[2];
+    data += 3;
+    size -= 3;
+
+    AACin_Audio_stream* stream = open_AACin_Audio_stream();
+    check(stream != nullptr);
+
+    const bool detect = (mode & 7) >= 5;
+    if (detect) {
+        stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+        const uint32_t first = static_cast<uint32_t>(size < 65536 ? size : 65536);
+        const uint32_t used = stream->feed_bytes(stream, size ? data : nullptr, first);
+        check(used <= first);
+    }
+
+    DecoderSettings settings;
+    std::memset(&settings, 0xFF, sizeof settings);
+    if ((mode & 7) != 6) {
+        settings.stream_format = kFormats[mode & 7];
+    }
+    settings.continue_after_error = (mode >> 3) & 1;
+    settings.he_aac_enable = (mode >> 4) & 1;
+    settings.ignore_crc = (mode >> 6) & 1;
+    settings.output_format = output % 6;
+    settings.max_output_channels = 1 + (output >> 3) % 8;
+    if (stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof settings) != 0) {
+        stream->release(stream);
+        return 0;
+    }
+
+    const int32_t capacity = (mode & 0x20) ? 1000 : 2048 * 8 * 3;
+    std::vector<uint8_t> pcm(static_cast<size_t>(capacity));
+    OutputBufferRecord record{pcm.data(), capacity};
+    const uint8_t side[4] = {1, 2, 3, 4};
+    stream->control(stream, 0, CTRL_PUT_SIDE_DATA, const_cast<uint8_t*>(side), sizeof side);
+
+    size_t at = 0;
+    while (at < size) {
+        const size_t length = size - at < piece ? size - at : piece;
+        size_t done = 0;
+        for (;;) {
+            record.size = capacity;
+            stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof record);
+            const uint32_t left = static_cast<uint32_t>(length - done);
+            const uint32_t taken = stream->feed_bytes(stream, data + at + done, left);
+            check(taken <= left);
+            check(record.size >= 0 && record.size <= capacity);
+            const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+            if ((status & STATUS_FRAME_DECODED) && record.size > 0) {
+                AudioFormatRecord* format = nullptr;
+                stream->control(stream, 0, CTRL_GET_FORMAT, &format, MELIORA_AUDIO_FORMAT_SIZE);
+                check(format != nullptr);
+            }
+            done += taken;
+            if (taken == 0 || done >= length) {
+                break;
+            }
+        }
+        at += length;
+    }
+    // Flush what is pending, as a caller at the end of its data might.
+    record.size = capacity;
+    stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof record);
+    stream->feed_bytes(stream, nullptr, 0);
+    void* side_back = nullptr;
+    stream->control(stream, 0, CTRL_GET_SIDE_DATA, &side_back, sizeof side_back);
+    uint8_t pce[MELIORA_PCE_ANSWER_SIZE];
+    stream->control(stream, 0, CTRL_GET_PCE, pce, sizeof pce);
+    uint8_t counts[MELIORA_ELEMENT_COUNTS_SIZE];
+    stream->control(stream, 0, CTRL_GET_ELEMENT_COUNTS, counts, sizeof counts);
+    stream->finish(stream, 0);
+    stream->release(stream);
+    return 0;
+}
