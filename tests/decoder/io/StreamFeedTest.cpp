@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -273,6 +274,72 @@ TEST_F(StreamFeed, WithoutOutputRecordOrInitialisationNothingIsTaken)
     EXPECT_EQ(fresh->control(fresh, 0, CTRL_INIT_DECODER, &settings, sizeof(settings)), -1);
     EXPECT_EQ(fresh->feed_bytes(fresh, adts.data(), 100), 0u); // initialisation failed
     fresh->release(fresh);
+}
+
+} // namespace
+
+namespace {
+
+struct DriveCounts {
+    int decoded = 0;
+    int errors = 0;
+    int64_t pcm_bytes = 0;
+};
+
+// The validation engine's road through the public interface, with the real decoder.
+DriveCounts drive(const std::vector<uint8_t>& data, size_t piece)
+{
+    AACin_Audio_stream* stream = stream_open(nullptr, nullptr);
+    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+    stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(data.size()));
+    DecoderSettings settings;
+    std::memset(&settings, 0xFF, sizeof settings);
+    EXPECT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof settings), 0);
+    std::vector<uint8_t> pcm(32768);
+    OutputBufferRecord record{};
+    DriveCounts counts;
+    for (size_t at = 0; at < data.size(); at += piece) {
+        const uint32_t length = static_cast<uint32_t>(std::min(piece, data.size() - at));
+        uint32_t done = 0;
+        while (done < length) {
+            record = {pcm.data(), static_cast<int32_t>(pcm.size())};
+            stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof record);
+            const uint32_t taken = stream->feed_bytes(stream, data.data() + at + done, length - done);
+            const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+            counts.decoded += (status & STATUS_FRAME_DECODED) ? 1 : 0;
+            counts.errors += (status & STATUS_FRAME_ERROR) ? 1 : 0;
+            counts.pcm_bytes += record.size;
+            done += taken;
+            if (taken == 0) {
+                break;
+            }
+        }
+    }
+    stream->finish(stream, 0);
+    stream->release(stream);
+    return counts;
+}
+
+TEST(StreamWithDecoder, DecodesEveryUnitOfTheFixturesTable)
+{
+    struct Case {
+        const char* fixture;
+        size_t piece;
+        int decoded;
+    };
+    const Case cases[] = {
+        {"lc_stereo_silence_48k.aac", 1 << 20, 142},
+        {"lc_stereo_silence_48k.aac", 100, 142},
+        {"lc_51_pce_48k_3frames.aac", 1 << 20, 3},
+        {"lc_stereo_44k_6units.loas", 1 << 20, 6},
+        {"lc_mono_48k_smc1_6units.loas", 333, 6},
+    };
+    for (const Case& c : cases) {
+        const DriveCounts counts = drive(iotest::fixture(c.fixture), c.piece);
+        EXPECT_EQ(counts.decoded, c.decoded) << c.fixture << " in pieces of " << c.piece;
+        EXPECT_EQ(counts.errors, 0) << c.fixture << " in pieces of " << c.piece;
+        EXPECT_GT(counts.pcm_bytes, 0) << c.fixture;
+    }
 }
 
 } // namespace
