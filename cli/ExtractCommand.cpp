@@ -126,8 +126,6 @@ int Run(int argc, char** argv)
     if (!IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, mediaType))
         return cli::Fail(Name, "stream " + std::to_string(index) + " of '" + file + "' is " + GetMediaTypeName(mediaType)
                                    + ", not AAC");
-    if (mediaType == CVDMXMediaTypes::MT_AAC_LATM)
-        return cli::Fail(Name, "stream " + std::to_string(index) + " is AAC in LATM/LOAS, which cannot be written as ADTS");
     if (mediaType == CVDMXMediaTypes::MT_AAC_Other)
         return cli::Fail(Name, "stream " + std::to_string(index)
                                    + " is AAC that ADTS cannot carry (an object type other than Main, LC, SSR or LTP,"
@@ -156,6 +154,11 @@ int Run(int argc, char** argv)
     demux.StopDemultiplexing();
     if (std::fclose(out.release()) != 0)
         return cli::Fail(Name, "cannot write '" + output + "'");
+    if (demux.LastDeliveryFailed() && written == 0) {
+        std::remove(output.c_str());
+        return cli::Fail(Name, "stream " + std::to_string(index) + " yields no ADTS: AAC that ADTS cannot carry (such as"
+                                   " AAC-LD or AAC-ELD) or a stream the demultiplexer cannot read");
+    }
     if (demux.LastDeliveryFailed())
         return cli::Fail(Name, "the demultiplexer failed on stream " + std::to_string(index) + " after "
                                    + std::to_string(written) + " bytes; '" + output + "' is incomplete");

@@ -53,7 +53,7 @@ void Copy(BitReader& in, BitWriter& out, int bits)
 // Copies a program config element field by field. The byte alignment before the comment is
 // relative to the start of the configuration on the way in and to the start of the raw data
 // block on the way out.
-void CopyProgramConfigElement(BitReader& in, BitWriter& out)
+void CopyProgramConfigElement(BitReader& in, std::size_t configStart, BitWriter& out)
 {
     out.Write(ElementIdPCE, 3);
     Copy(in, out, 4); // element_instance_tag
@@ -87,7 +87,7 @@ void CopyProgramConfigElement(BitReader& in, BitWriter& out)
         Copy(in, out, 4);
     for (uint32_t i = 0; i < cc; ++i)
         Copy(in, out, 5);
-    in.AlignToByte();
+    in.AlignToByte(configStart);
     out.AlignToByte();
     const uint32_t commentBytes = in.Read(8);
     out.Write(commentBytes, 8);
@@ -102,6 +102,12 @@ std::optional<AudioSpecificConfig> ParseAudioSpecificConfig(const uint8_t* data,
     if (!data || size < 2)
         return std::nullopt;
     BitReader in(data, size);
+    return ReadAudioSpecificConfig(in);
+}
+
+std::optional<AudioSpecificConfig> ReadAudioSpecificConfig(BitReader& in)
+{
+    const std::size_t start = in.Position();
     AudioSpecificConfig config;
     config.ObjectType = ReadObjectType(in);
     config.SamplingFrequencyIndex = ReadSamplingFrequencyIndex(in);
@@ -112,14 +118,26 @@ std::optional<AudioSpecificConfig> ParseAudioSpecificConfig(const uint8_t* data,
         if (config.ObjectType == 22)
             in.Read(4); // extension channel configuration
     }
-    if (HasGASpecificConfig(config.ObjectType) && config.ChannelConfiguration == 0) {
+    if (HasGASpecificConfig(config.ObjectType)) {
         in.Read(1);       // frameLengthFlag
         if (in.Read(1))   // dependsOnCoreCoder
             in.Read(14);  // coreCoderDelay
-        in.Read(1);       // extensionFlag
-        BitWriter out;
-        CopyProgramConfigElement(in, out);
-        config.ProgramConfigElement = out.Bytes();
+        const uint32_t extensionFlag = in.Read(1);
+        if (config.ChannelConfiguration == 0) {
+            BitWriter out;
+            CopyProgramConfigElement(in, start, out);
+            config.ProgramConfigElement = out.Bytes();
+        }
+        if (config.ObjectType == 6 || config.ObjectType == 20)
+            in.Read(3); // layerNr
+        if (extensionFlag) {
+            if (config.ObjectType == 22)
+                in.Read(16); // numOfSubFrame, layer_length
+            if (config.ObjectType == 17 || config.ObjectType == 19 || config.ObjectType == 20
+                || config.ObjectType == 23)
+                in.Read(3); // resilience flags
+            in.Read(1);     // extensionFlag3
+        }
     }
     if (in.Overrun())
         return std::nullopt;

@@ -23,7 +23,11 @@ public:
         }
         return value;
     }
-    void AlignToByte() { pos_ = (pos_ + 7) & ~static_cast<std::size_t>(7); }
+    // Aligns to a whole number of bytes counted from the bit position base.
+    void AlignToByte(std::size_t base = 0) { pos_ = base + ((pos_ - base + 7) & ~static_cast<std::size_t>(7)); }
+    void Skip(std::size_t bits) { pos_ += bits; overrun_ = overrun_ || pos_ > bits_; }
+    std::size_t Position() const { return pos_; }
+    std::size_t BitsLeft() const { return pos_ < bits_ ? bits_ - pos_ : 0; }
     bool Overrun() const { return overrun_; }
 
 private:

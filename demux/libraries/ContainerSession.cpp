@@ -1,6 +1,7 @@
 #include "ContainerSession.h"
 
 #include "AdtsFrameWriter.h"
+#include "LatmToAdts.h"
 #include "MediaTypeMap.h"
 
 #include "CVDMXMediaTypes.h"
@@ -143,8 +144,9 @@ int32_t ContainerSession::Deliver(int32_t index, const Sink& sink)
     if (index < 0 || index >= static_cast<int32_t>(streams_.size()))
         return -1;
     const int32_t mediaType = streams_[static_cast<std::size_t>(index)].MediaType;
+    std::optional<LatmToAdts> latm;
     if (mediaType == CVDMXMediaTypes::MT_AAC_LATM)
-        return -1; // no ADTS form without re-framing the LATM payload
+        latm.emplace();
     std::optional<AdtsFrameWriter> adts;
     if (mediaType == CVDMXMediaTypes::MT_AAC_Raw) {
         const auto& asc = configs_[static_cast<std::size_t>(index)];
@@ -181,7 +183,10 @@ int32_t ContainerSession::Deliver(int32_t index, const Sink& sink)
             break;
         }
         if (packet->stream_index == index && packet->size > 0) {
-            if (adts) {
+            if (latm) {
+                if (!latm->Append(packet->data, static_cast<std::size_t>(packet->size), out))
+                    result = -1; // a layout or configuration ADTS cannot carry
+            } else if (adts) {
                 if (!adts->Append(packet->data, static_cast<std::size_t>(packet->size), out))
                     result = -1;
             } else if (aacWithoutConfig && !StartsWithAdtsFrame(packet->data, packet->size)) {

@@ -43,6 +43,7 @@ const Container TestContainers[] = {
     {"clip.m2ts", "-map 2 -map 0 -c:v mpeg2video -c:a copy -f mpegts -mpegts_m2ts_mode 1", "libqv_demux_mp2.so",
      {3, 140}},
     {"latm.ts", "-map 1 -c:a aac -f mpegts -mpegts_flags latm", "libqv_demux_mp2.so", {141}},
+    {"latm_ref.aac", "-map 1 -c:a aac -f adts", "libqv_demux_mp2.so", {140}}, // the same encode as ADTS
     {"clip.mpg", "-map 2 -map 0 -c:v mpeg2video -c:a mp2 -f vob", "libqv_demux_mp2.so", {3, 131}},
     {"clip.mp4", "-map 2 -map 0 -c:v mpeg4 -c:a copy -f mp4", "libqv_demux_mp4.so", {4, 142}},
     {"clip.mov", "-map 0 -c copy -f mov", "libqv_demux_mp4.so", {142}},
@@ -180,14 +181,24 @@ TEST_F(Containers, ExtractionEqualsFFmpegAdtsOutput)
     }
 }
 
-TEST_F(Containers, StreamsWithoutAnAdtsFormFailTheDelivery)
+TEST_F(Containers, LatmIsReframedAsAdts)
+{
+    TQVDemuxEx demux(BinDir);
+    ASSERT_TRUE(demux.LoadFile(Dir() + "latm.ts"));
+    const auto extracted = ReadStream(demux, 0, 1024 * 1024);
+    EXPECT_GT(extracted.size(), 1000u);
+    EXPECT_TRUE(extracted == ReadAll(Dir() + "latm_ref.aac")) << "the encoder's access units under ADTS headers";
+}
+
+TEST_F(Containers, DeliveryOfAMissingStreamFails)
 {
     TQvDemux demux("libqv_demux_mp2.so", "libcv_demux_mp2.so");
     ASSERT_TRUE(demux.LoadQVDemuxLibrary(BinDir));
-    ASSERT_TRUE(demux.LoadFile(Dir() + "latm.ts"));
+    ASSERT_TRUE(demux.LoadFile(Dir() + "multi.ts"));
     LogCapture log;
-    EXPECT_FALSE(demux.DemuxStreamToFile(0, Dir() + "latm.aac"));
-    EXPECT_FALSE(demux.DemuxStreamToFile(7, Dir() + "none.aac")) << "no such stream";
+    EXPECT_FALSE(demux.DemuxStreamToFile(7, Dir() + "none.aac"));
+    EXPECT_FALSE(demux.DemuxStreamToFile(-1, Dir() + "none.aac"));
+    EXPECT_FALSE(demux.DemuxStreamToFile(1, Dir() + "no-such-folder/x.aac"));
 }
 
 TEST_F(Containers, FirstESMediaTypeSeesOneAACStream)
@@ -272,7 +283,6 @@ TEST_F(ExtractCommand, ClearFailures)
         {"extract " + Quote(Dir() + "nothing-here.ts"), "cannot find"},
         {"extract " + Quote(Dir() + "multi.ts") + " --stream 0", "MPEG-2 video, not AAC"},
         {"extract " + Quote(Dir() + "multi.ts") + " --stream 9", "has no stream 9"},
-        {"extract " + Quote(Dir() + "latm.ts") + " -o " + Quote(Dir() + "x.aac"), "LATM/LOAS"},
         {"streams " + Quote(Dir() + "junk.bin"), "is no container"},
     };
     for (const auto& c : cases) {

@@ -50,3 +50,19 @@ TEST(SharedCorpus, ContainersExtractLikeFFmpeg)
     }
     EXPECT_GE(aacStreams, 14);
 }
+
+// LOAS files re-framed as ADTS equal the ADTS stream they were made from.
+TEST(SharedCorpus, LatmBecomesTheAdtsItWasMadeFrom)
+{
+    const fs::path corpus = FRAMESCOPE_SHARED_STREAMS;
+    const fs::path latm = corpus / "latm" / "lc_stereo_44k_128k_from_adts.latm";
+    if (!fs::exists(latm))
+        GTEST_SKIP() << "no shared stream corpus";
+    TQVDemuxEx demux(FRAMESCOPE_BIN_DIR);
+    ASSERT_TRUE(demux.LoadFile(latm.string()));
+    std::vector<uint8_t> data(1 << 20), extracted;
+    ASSERT_TRUE(demux.StartDemultiplexingStream(0));
+    for (int32_t n; (n = demux.ReadData(data.data(), static_cast<int32_t>(data.size()))) > 0;)
+        extracted.insert(extracted.end(), data.begin(), data.begin() + n);
+    EXPECT_TRUE(extracted == ReadAll((corpus / "adts" / "lc_stereo_music_44k_128k.aac").string()));
+}
