@@ -15,8 +15,9 @@ constexpr int64_t AdtsHeaderSize = 7;
 // Inside a block that is followed by more data, stop where a header with its CRC would no longer
 // fit and resume the next block there, so a frame starting in a block's last bytes is not lost.
 constexpr int64_t AdtsHeaderWithCrcSize = 9;
-// The worker publishes its records in batches to keep the map lock off the scan path.
-constexpr std::size_t PublishBatch = 4096;
+// The worker reads this much at a time: small enough to stay in the CPU cache between the read
+// and the scan, and large enough to keep system calls rare. Its records go to the map once a piece.
+constexpr int64_t ReadPieceSize = 128 * 1024;
 
 TAACMap MakeRecord(int64_t Offset, const Tadts_frame& Frame)
 {
@@ -54,10 +55,14 @@ void TAACMapperThread::WaitFor()
 bool TAACMapperThread::IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex,
                                     Tadts_frame& Frame) const
 {
-    if (Data[0] != 0xFF || !AACValidFramePoint(Data, Size, SamplingFrequencyIndex))
+    // The frame start test with one decode for both the test and the record.
+    if (Size < 2 || Data[0] != 0xFF || (Data[1] & 0xF0) != 0xF0)
         return false;
     Frame = Tadts_frame{};
-    parse_adts_frame(Data, Size, Frame);
+    if (!parse_adts_frame(Data, Size, Frame) || Frame.adts_fixed_header.layer != 0)
+        return false;
+    if (SamplingFrequencyIndex >= 0 && uint32_t(SamplingFrequencyIndex) != Frame.adts_fixed_header.sampling_frequency_index)
+        return false;
     return Frame.adts_variable_header.frame_length >= AdtsHeaderSize;
 }
 
@@ -131,37 +136,48 @@ void TAACMapperThread::Execute()
         const int64_t end = FEndPos.load();
         uint8_t* buffer = FBuffer.get();
         std::vector<TAACMap> batch;
-        batch.reserve(PublishBatch);
 
-        for (int64_t start = FStartPos.load(); start < end; FStartPos.store(start)) {
-            const int64_t want = std::min<int64_t>(BlockSize, end - start);
-            const int64_t read = FFileStream->ReadAt(start, buffer, std::size_t(want));
-            if (read < 0)
+        // One continuous scan over the range, read in cache-sized pieces into the start of FBuffer.
+        // Only a header's bytes must be contiguous, so each piece keeps just the unjudged tail of
+        // the last one. Inside the range a position is judged once a header with its CRC fits
+        // behind it; at the end of the range or file, down to the last seven bytes.
+        int64_t base = FStartPos.load(); // file offset of buffer[0]
+        int64_t have = 0;
+        int64_t p = 0;
+        bool atEnd = false;
+        while (true) {
+            if (p >= have) {
+                base += p;
+                have = 0;
+            } else {
+                std::memmove(buffer, buffer + p, std::size_t(have - p));
+                have -= p;
+                base += p;
+            }
+            p = 0;
+            FStartPos.store(base);
+            const int64_t want = std::min<int64_t>(ReadPieceSize, end - (base + have));
+            const int64_t got = want > 0 ? FFileStream->ReadAt(base + have, buffer + have, std::size_t(want)) : 0;
+            if (got < 0)
                 throw std::runtime_error("read failed");
-            if (read == 0)
-                break;
-            const bool lastBlock = read < BlockSize || start + read >= end;
-            const int64_t keep = lastBlock ? AdtsHeaderSize : AdtsHeaderWithCrcSize;
-
-            int64_t p = 0;
-            while (read - p >= keep) {
+            have += got;
+            atEnd = got < want || base + have >= end;
+            const int64_t keep = atEnd ? AdtsHeaderSize : AdtsHeaderWithCrcSize;
+            while (have - p >= keep) {
                 if (Stopping())
                     return;
                 Tadts_frame frame;
-                if (IsFrameStart(buffer + p, int32_t(read - p), index, frame)) {
+                if (IsFrameStart(buffer + p, int32_t(have - p), index, frame)) {
                     KeepFirstFrame(frame);
-                    batch.push_back(MakeRecord(start + p, frame));
-                    if (batch.size() >= PublishBatch)
-                        Publish(batch);
+                    batch.push_back(MakeRecord(base + p, frame));
                     p += frame.adts_variable_header.frame_length;
                 } else {
-                    p = std::min(SkipToSyncByte(buffer, p + 1, read), read - keep + 1);
+                    p = std::min(SkipToSyncByte(buffer, p + 1, have), have - keep + 1);
                 }
             }
             Publish(batch);
-            if (lastBlock)
+            if (atEnd)
                 break;
-            start += p; // after the last frame, or at the first position not yet judged
         }
         FFinished.store(true);
     } catch (...) {
@@ -304,6 +320,13 @@ bool TAACMapperThread::GetAACMapRecordIndex(int64_t Offset, int32_t& Index)
     }
 }
 
+// The timer extends the list every second: grow geometrically, not to each new count.
+void TAACMapperThread::ReserveFramesList(std::size_t Count)
+{
+    if (Count > FFramesList.capacity())
+        FFramesList.reserve(std::max(Count, FFramesList.capacity() * 2));
+}
+
 bool TAACMapperThread::GetAACFramesList(const std::vector<TFrameListItem>*& AACFramesList)
 {
     try {
@@ -317,7 +340,7 @@ bool TAACMapperThread::GetAACFramesList(const std::vector<TFrameListItem>*& AACF
         std::lock_guard listLock(FCriticalsection);
         {
             std::lock_guard mapLock(FMapLock);
-            FFramesList.reserve(std::size_t(FMapperList.Count()));
+            ReserveFramesList(std::size_t(FMapperList.Count()));
             FMapperList.ForEachFrom(FLastFrameMap, [this](const TAACMap& r) {
                 TFrameListItem item;
                 item.Offset = r.Offset;

@@ -74,6 +74,7 @@ private:
     void KeepFirstFrame(const Tadts_frame& Frame);
     void Publish(std::vector<TAACMap>& Records);
     bool ScanMemory(bool EndOfStream);
+    void ReserveFramesList(std::size_t Count);
     bool Stopping() const { return FExitEvent.load(std::memory_order_relaxed); }
 
     std::atomic<bool> FExitEvent{false};

@@ -28,17 +28,20 @@ bytes=$(stat -c %s "$stream")
 
 have_time=0
 [[ -x /usr/bin/time ]] && have_time=1
-# run NAME OUTFILE COMMAND...: wall seconds into $secs, peak resident KiB into $rss_kib (0 when unknown).
+# run OUTFILE COMMAND...: wall seconds into $secs; peak resident KiB into $rss_kib and CPU seconds
+# (user + system) into $cpu, both 0 when /usr/bin/time is missing.
 run() {
   local out=$1; shift
   local start end
   start=$(date +%s.%N)
   if [[ $have_time == 1 ]]; then
-    /usr/bin/time -f %M -o "$work/.rss" "$@" > "$out"
-    rss_kib=$(tail -n1 "$work/.rss")
+    /usr/bin/time -f '%M %U %S' -o "$work/.rss" "$@" > "$out"
+    read -r rss_kib user sys < <(tail -n1 "$work/.rss")
+    cpu=$(echo "$user + $sys" | bc -l)
   else
     "$@" > "$out"
     rss_kib=0
+    cpu=0
   fi
   end=$(date +%s.%N)
   secs=$(echo "$end - $start" | bc -l)
@@ -48,8 +51,10 @@ mbps() { echo "scale=1; $bytes / 1000000 / $1" | bc -l; }
 cat "$stream" > /dev/null # warm the page cache
 run /dev/null cat "$stream"
 cat_secs=$secs
+cat_cpu=$cpu
 run "$work/.frames" "$cli" frames --stats "$stream"
 map_secs=$secs
+map_cpu=$cpu
 map_rss=$rss_kib
 frames=$(awk -F': ' '/^TotalFrameCount/ {print $2}' "$work/.frames")
 probe_secs=0
@@ -69,6 +74,11 @@ if [[ $probe_secs != 0 ]]; then
     "$(mbps "$probe_secs")" "$(echo "$frames / $probe_secs" | bc)" "$probe_rss"
 fi
 printf 'mapper / cat throughput      %s (goal >= 0.5)\n' "$(echo "scale=3; $cat_secs / $map_secs" | bc -l)"
+if [[ $have_time == 1 ]]; then
+  # CPU time is steadier than wall time on a busy machine.
+  printf 'mapper / cat by CPU time     %s (cat %s s, mapper %s s user+system)\n' \
+    "$(echo "scale=3; $cat_cpu / $map_cpu" | bc -l)" "$cat_cpu" "$map_cpu"
+fi
 if [[ $probe_secs != 0 ]]; then
   printf 'mapper / ffprobe throughput  %s\n' "$(echo "scale=2; $probe_secs / $map_secs" | bc -l)"
   [[ $probe_rss != 0 ]] && printf 'mapper / ffprobe peak RSS    %s\n' "$(echo "scale=2; $map_rss / $probe_rss" | bc -l)"
