@@ -1,0 +1,135 @@
+// Decodes every AAC LC and Main stream of the shared corpus without start skip and compares it
+// with the FFmpeg reference decode; prints one table row per stream.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "FileUtils.h"
+#include "LibraryDecoder.h"
+#include "NoiseScan.h"
+#include "PcmCompare.h"
+
+namespace {
+
+struct CorpusStream {
+    std::string name;
+    int channels = 0;
+    std::string reference;     // path below the corpus folder
+    std::string noise_source;  // ADTS stream whose blocks tell where noise was coded
+};
+
+// Streams whose differences lie outside raw data block decoding and reconstruction.
+const std::map<std::string, std::string> kKnown = {
+    {"adif/lc_51_48k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
+    {"adif/lc_mono_44k_cbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
+    {"adif/lc_stereo_44k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
+    {"adif/main_pred_stereo_44k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
+    {"adts/lc_rate_7350_stereo.aac", "the ADTS search refuses sampling_frequency_index 12"},
+    {"adts/lc_tns_off_48k_128k.aac", "first block: without a previous window shape the current (KBD) one is used"},
+    {"adts/lc_tns_on_48k_128k.aac", "first block: without a previous window shape the current (KBD) one is used"},
+};
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t')) fields.push_back(field);
+    return fields;
+}
+
+// The FFmpeg reference named in a manifest row: its own, or that of the stream it was made from.
+std::string FfmpegReference(const std::string& corpus, const std::string& name, const std::string& references)
+{
+    std::string source = name;
+    const size_t as = references.find("as adts/");
+    if (as != std::string::npos) {
+        const size_t end = references.find_first_of(",; ", as + 3);
+        source = references.substr(as + 3, end == std::string::npos ? std::string::npos : end - as - 3);
+    }
+    std::string flat = source;
+    const size_t slash = flat.find('/');
+    if (slash != std::string::npos) flat.replace(slash, 1, "__");
+    const size_t dot = flat.rfind('.');
+    if (dot != std::string::npos) flat.erase(dot);
+    for (const char* kind : {".ffmpeg.f32le.gz", ".ffmpeg.s16.flac"}) {
+        const std::string candidate = "refs/" + flat + kind;
+        if (FileExists(corpus + "/" + candidate)) return candidate;
+    }
+    return {};
+}
+
+std::vector<CorpusStream> LoadCorpus(const std::string& corpus)
+{
+    std::vector<CorpusStream> streams;
+    std::ifstream manifest(corpus + "/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    while (std::getline(manifest, line)) {
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f.size() < 9) continue;
+        const std::string& name = f[0];
+        const bool folder = name.rfind("adts/", 0) == 0 || name.rfind("adif/", 0) == 0;
+        if (!folder || f[8] != "decode" || (f[2] != "LC" && f[2] != "Main")) continue;
+        // Frames of several raw data blocks decode their first block only.
+        if (name.find("multi_rdb") != std::string::npos) continue;
+        CorpusStream stream;
+        stream.name = name;
+        stream.channels = std::atoi(f[4].c_str());
+        stream.reference = FfmpegReference(corpus, name, f[7]);
+        const size_t as = f[7].find("as adts/");
+        stream.noise_source = as == std::string::npos ? name : f[7].substr(as + 3, f[7].find_first_of(",; ", as + 3) - as - 3);
+        streams.push_back(stream);
+    }
+    return streams;
+}
+
+TEST(CorpusConformance, LcAndMainStreamsMatchTheFfmpegReference)
+{
+    const std::string corpus = FRAMESCOPE_SHARED_STREAMS;
+    if (!FileExists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "shared stream corpus not present";
+    const std::vector<CorpusStream> streams = LoadCorpus(corpus);
+    ASSERT_FALSE(streams.empty());
+
+    std::printf("%-44s %-4s %5s %9s %8s %5s %7s %7s  %s\n", "stream", "ref", "lag", "compared", "rms_lsb", "max",
+                "mean_db", "worst", "verdict");
+    int failures = 0;
+    for (const CorpusStream& stream : streams) {
+        const DecodedPcm decoded = DecodeWithLibrary(corpus + "/" + stream.name);
+        Pcm ours{decoded.channels, decoded.samples};
+        Pcm reference;
+        const char* problem = stream.reference.empty()                                            ? "no FFmpeg reference"
+                              : !decoded.ok                                                       ? "nothing decoded"
+                              : !ReadReference(corpus + "/" + stream.reference, stream.channels, reference) ? "reference unreadable"
+                                                                                                  : nullptr;
+        const auto known = kKnown.find(stream.name);
+        if (problem) {
+            failures += known == kKnown.end() ? 1 : 0;
+            std::printf("%-44s %s%s\n", stream.name.c_str(), problem,
+                        known == kKnown.end() ? "" : ("; known: " + known->second).c_str());
+            continue;
+        }
+        const bool float_reference = stream.reference.find(".f32le") != std::string::npos;
+        if (!float_reference) {
+            // A 16-bit reference is compared with our samples rounded the same way.
+            for (float& v : ours.samples) v = std::nearbyint(v);
+        }
+        const NoiseMap noise = NoiseBlocksOfAdts(corpus + "/" + stream.noise_source);
+        const Comparison c = ComparePcm(ours, reference, noise);
+        const bool samples_match = c.compared == 0 || (c.rms_lsb < kRmsTargetLsb && c.max_lsb <= 1);
+        const bool energy_match = c.noise_blocks == 0 || c.mean_block_db <= 0.5;
+        const bool pass = c.lag == 0 && ours.channels == stream.channels && samples_match && energy_match;
+        failures += pass || known != kKnown.end() ? 0 : 1;
+        const std::string verdict = pass ? "pass" : known == kKnown.end() ? "FAIL" : "known: " + known->second;
+        std::printf("%-44s %-4s %5lld %9lld %8.4f %5d %7.3f %7.3f  %s\n", stream.name.c_str(),
+                    float_reference ? "f32" : "s16", static_cast<long long>(c.lag), static_cast<long long>(c.compared),
+                    c.rms_lsb, c.max_lsb, c.mean_block_db, c.worst_block_db, verdict.c_str());
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
