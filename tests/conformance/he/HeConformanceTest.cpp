@@ -37,8 +37,9 @@ const HeStream kStreams[] = {
 
 // FFmpeg's float decode, interleaved, on the 16-bit scale; empty when FFmpeg is not there.
 std::vector<float> FfmpegDecode(const std::string& path, int channels) {
-  const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' -ac " + std::to_string(channels) +
-                              " -f f32le - 2>/dev/null";
+  // FFmpeg writes a mono HE-AAC stream as two equal channels: keep the first
+  const std::string command = "ffmpeg -v error -nostdin -i '" + path + "'" +
+                              (channels == 1 ? " -af 'pan=mono|c0=c0'" : "") + " -f f32le - 2>/dev/null";
   std::vector<float> samples;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return samples;
