@@ -12,7 +12,7 @@
 #include "AACUtils.h"
 #include "SharedReadStream.h"
 
-// Builds the frame map of one ADTS stream: in file mode on a worker thread reading 20 MiB blocks
+// Builds the frame map of one ADTS stream: in file mode on a worker thread reading the file
 // (SetAACMapperFile), in memory mode on the caller's thread (AddMemoryBlock). Lookups, the frames
 // list and the statistics may be called from another thread while the worker maps.
 class TAACMapperThread {
