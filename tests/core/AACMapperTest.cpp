@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "AACMapper.h"
@@ -402,6 +403,61 @@ TEST(AACMapperMemory, OneBlockLargerThanTheBuffer)
     TAACMapperThread mapper;
     ASSERT_FALSE(mapper.AddMemoryBlock(stream.data(), int32_t(stream.size()), true));
     EXPECT_EQ(mapper.MapCount(), frames);
+}
+
+// Random streams of frames, junk and false syncs: file mode, memory mode in random block sizes and
+// the chain of forward searches must all find the same frames.
+TEST(AACMapperMemory, RandomStreamsMapAlikeInEveryMode)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        Bytes stream = MakeStream({400});
+        while (stream.size() < 60000) {
+            switch (uniform(0, 3)) {
+            case 0:
+            case 1: {
+                FrameSpec s;
+                s.Length = uniform(7, 2000);
+                s.ProtectionAbsent = uniform(0, 1) == 1;
+                s.Length = std::max(s.Length, s.ProtectionAbsent ? 7 : 9);
+                Append(stream, MakeFrame(s));
+                break;
+            }
+            case 2:
+                for (int i = uniform(0, 300); i > 0; --i)
+                    stream.push_back(uint8_t(uniform(0, 255)));
+                break;
+            default: // a false sync with random header bytes
+                stream.push_back(0xFF);
+                stream.push_back(uint8_t(0xF0 | uniform(0, 15)));
+                for (int i = 0; i < 5; ++i)
+                    stream.push_back(uint8_t(uniform(0, 255)));
+                break;
+            }
+        }
+        TempFile file("mapper_random.aac", stream);
+        TAACMapperThread fileMapper;
+        ASSERT_TRUE(MapAndWait(fileMapper, file.Path()));
+        const std::vector<TAACMap> expected = Records(fileMapper);
+        ASSERT_GT(expected.size(), 10u);
+
+        TAACMapperThread memory;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t n = std::min(std::size_t(uniform(1, 5000)), stream.size() - at);
+            memory.AddMemoryBlock(stream.data() + at, int32_t(n), false);
+            at += n;
+        }
+        memory.AddMemoryBlock(nullptr, 0, true);
+        EXPECT_TRUE(SameRecords(Records(memory), expected)) << "seed " << seed;
+
+        std::vector<TAACMap> searched;
+        TAACMap r{};
+        for (bool found = fileMapper.FindAACNextFrame(0, r, true); found;
+             found = fileMapper.FindAACNextFrame(r.Offset, r, false))
+            searched.push_back(r);
+        EXPECT_TRUE(SameRecords(searched, expected)) << "seed " << seed;
+    }
 }
 
 TEST(AACMapperFramesList, FollowsTheMapWhileMapping)
