@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int64_t AdtsHeaderSize = 7;
-// Inside a block that is followed by more data, stop where a header with its CRC would no longer
-// fit and resume the next block there, so a frame starting in a block's last bytes is not lost.
+// Where more data follows, a position is judged only once a header with its CRC fits behind it and
+// the scan resumes there with the next read, so a frame starting in a read's last bytes is not lost.
 constexpr int64_t AdtsHeaderWithCrcSize = 9;
 // The worker reads this much at a time: small enough to stay in the CPU cache between the read
 // and the scan, and large enough to keep system calls rare. Its records go to the map once a piece.
