@@ -5,6 +5,23 @@
 
 namespace meliora {
 
+namespace {
+
+// One radix-2 stage's butterflies over a block: b is rotated by the roots and folded into a.
+void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                 const float* __restrict wr, const float* __restrict wi, int span) {
+  for (int j = 0; j < span; ++j) {
+    const float tr = br[j] * wr[j] - bi[j] * wi[j];
+    const float ti = br[j] * wi[j] + bi[j] * wr[j];
+    br[j] = ar[j] - tr;
+    bi[j] = ai[j] - ti;
+    ar[j] += tr;
+    ai[j] += ti;
+  }
+}
+
+}  // namespace
+
 // The N/2-point DCT-IV runs as an N/4-point complex FFT of the coefficients folded into pairs
 // (even ones as real parts, odd ones from the top as imaginary parts), rotated before and after.
 CImdct::CImdct(int length) : length_(length), points_(length / 4) {
@@ -65,20 +82,8 @@ void CImdct::fft() {
   const float* wr = roots_re_.data();
   const float* wi = roots_im_.data();
   for (int span = 4; span < n; span *= 2) {
-    for (int start = 0; start < n; start += 2 * span) {
-      float* __restrict ar = re + start;
-      float* __restrict ai = im + start;
-      float* __restrict br = ar + span;
-      float* __restrict bi = ai + span;
-      for (int j = 0; j < span; ++j) {
-        const float tr = br[j] * wr[j] - bi[j] * wi[j];
-        const float ti = br[j] * wi[j] + bi[j] * wr[j];
-        br[j] = ar[j] - tr;
-        bi[j] = ai[j] - ti;
-        ar[j] += tr;
-        ai[j] += ti;
-      }
-    }
+    for (int start = 0; start < n; start += 2 * span)
+      butterflies(re + start, im + start, re + start + span, im + start + span, wr, wi, span);
     wr += span;
     wi += span;
   }
