@@ -137,3 +137,21 @@ TEST(HeaderDetection, UseSameStreamMuxBeforeAnyConfigIsNoSyncPoint)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeaderDetection, LaterDetectionOfAnotherKindDropsTheLatmConfiguration)
+{
+    AACin_Audio_stream* stream = stream_open(nullptr, nullptr);
+    const std::vector<uint8_t> loas = iotest::fixture("lc_stereo_44k_6units.loas");
+    const std::vector<uint8_t> adts = iotest::fixture("lc_stereo_silence_48k.aac");
+    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+    ASSERT_GT(stream->feed_bytes(stream, loas.data(), static_cast<uint32_t>(loas.size())), 0u);
+    EXPECT_EQ(stream_object(stream)->latm.valid, 1);
+    EXPECT_EQ(stream_object(stream)->latm.loas_sync, 1);
+    ASSERT_EQ(stream->feed_bytes(stream, adts.data(), static_cast<uint32_t>(adts.size())), 7u);
+    EXPECT_EQ(stream_object(stream)->latm.valid, 0);
+    stream->release(stream);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "IoTestSupport.h"
 #include "input/CBitstreamReader.h"
+#include "input/ProgramConfigElement.h"
 #include "stream/CAADEngine.h"
 #include "stream/StreamObject.h"
 
@@ -340,6 +341,33 @@ TEST(StreamWithDecoder, DecodesEveryUnitOfTheFixturesTable)
         EXPECT_EQ(counts.errors, 0) << c.fixture << " in pieces of " << c.piece;
         EXPECT_GT(counts.pcm_bytes, 0) << c.fixture;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StreamWithDecoder, ProgramConfigOfTheRawDataIsReported)
+{
+    const std::vector<uint8_t> data = iotest::fixture("lc_51_pce_48k_3frames.aac");
+    AACin_Audio_stream* stream = stream_open(nullptr, nullptr);
+    ASSERT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, nullptr, 0), 0);
+    std::vector<uint8_t> pcm(32768);
+    OutputBufferRecord record{pcm.data(), 32768};
+    stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof record);
+    ASSERT_GT(stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(data.size())), 0u);
+    uint8_t answer[MELIORA_PCE_ANSWER_SIZE];
+    ASSERT_EQ(stream->control(stream, 0, CTRL_GET_PCE, answer, sizeof answer), 0);
+    PceRecord pce;
+    std::memcpy(&pce, answer, sizeof pce);
+    EXPECT_EQ(pce.valid, 1);
+    EXPECT_EQ(pce_channel_count(pce), 6);
+    EXPECT_EQ(answer[412], 0);
+    ElementCountsRecord counts;
+    ASSERT_EQ(stream->control(stream, 0, CTRL_GET_ELEMENT_COUNTS, &counts, sizeof counts), 0);
+    EXPECT_EQ(counts.counts[ELEMENT_PCE], 1);
+    EXPECT_EQ(counts.counts[ELEMENT_SCE] + 2 * counts.counts[ELEMENT_CPE] + counts.counts[ELEMENT_LFE], 6);
+    stream->release(stream);
 }
 
 } // namespace
