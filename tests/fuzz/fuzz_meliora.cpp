@@ -1,8 +1,9 @@
 // Drives a decoder stream the way the validation engine does, over arbitrary bytes in arbitrary
 // pieces, for every stream format setting.
 //
-// Input: byte 0 chooses the stream format and options, byte 1 the piece size, byte 2 the output
-// sample format and maximum channels; the rest is the stream.
+// Input: byte 0 chooses the stream format (bits 0-2), continue-after-error (3), HE-AAC (4), a small
+// output buffer (5), ignore-CRC (6) and header detection (7); byte 1 the piece size; byte 2 the
+// output sample format and maximum channels; the rest is the stream.
 #include "meliora.h"
 
 #include <cstdint>
@@ -37,8 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AACin_Audio_stream* stream = open_AACin_Audio_stream();
     check(stream != nullptr);
 
-    const bool detect = (mode & 7) >= 5;
+    // Formats 5 to 7 always detect first; bit 7 makes the others detect too (format 4: bare LATM).
+    const bool detect = (mode & 7) >= 5 || (mode & 0x80) != 0;
     if (detect) {
+        if ((mode & 7) == 4) {
+            DecoderSettings latm;
+            std::memset(&latm, 0xFF, sizeof latm);
+            latm.stream_format = STREAM_FORMAT_LATM;
+            stream->control(stream, 0, CTRL_INIT_DECODER, &latm, sizeof latm);
+        }
         stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
         const uint32_t first = static_cast<uint32_t>(size < 65536 ? size : 65536);
         const uint32_t used = stream->feed_bytes(stream, size ? data : nullptr, first);
