@@ -212,6 +212,8 @@ int COutputManager::interleave(const float* const* source, int samples, int sour
     }
     float* out = interleave_.get();
     if (channels == source_channels || (channels != 1 && channels != 2)) {
+        // Seven output channels leave two positions without a decoded channel: they stay silent.
+        if (channels == 7) std::memset(out, 0, static_cast<size_t>(samples) * channels * sizeof(float));
         for (int i = 0; i < source_channels; ++i) {
             const int position = channel_mixer::output_position(channels, i);
             if (position < 0) continue;
