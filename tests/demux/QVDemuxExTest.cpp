@@ -145,8 +145,8 @@ TEST_F(ThreadedDemux, StopRightAfterStartNeverHangs)
         ASSERT_TRUE(demux->StartDemultiplexingStream(0));
         WithinSeconds(10, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing right after start");
     }
-    uint8_t byte = 0;
-    EXPECT_EQ(demux->ReadData(&byte, 1), 0);
+    // What was stored before the stop stays readable; then the end is reported.
+    EXPECT_LE(WithinSeconds(10, [&] { return ReadToEnd(MiB); }, "reading after the stop"), MiB);
 }
 
 TEST_F(ThreadedDemux, DestroyWhileTheCallbackWaitsForRoomNeverHangs)
