@@ -5,9 +5,29 @@
 #include <algorithm>
 #include <cstring>
 
-TQVDemuxEx::TQVDemuxEx(std::string LibraryPath) : FLibraryPath(std::move(LibraryPath)), FBuffer(BufferSize, 0)
+namespace {
+
+TBuffer CreateBuffer()
 {
-    FThread = std::thread([this] { Execute(); });
+    try {
+        return TBuffer(TQVDemuxEx::BufferSize, 0);
+    } catch (...) {
+        LogDebugMessage("tsv: Error in TQVDemuxEx.Create - cannot create buffer.");
+        LogDebugMessage("tsv: Error in TQVDemuxEx.Create call...");
+        throw;
+    }
+}
+
+} // namespace
+
+TQVDemuxEx::TQVDemuxEx(std::string LibraryPath) : FLibraryPath(std::move(LibraryPath)), FBuffer(CreateBuffer())
+{
+    try {
+        FThread = std::thread([this] { Execute(); });
+    } catch (...) {
+        LogDebugMessage("tsv: Error in TQVDemuxEx.Create call...");
+        throw;
+    }
 }
 
 TQVDemuxEx::~TQVDemuxEx()

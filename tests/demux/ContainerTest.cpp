@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace demuxtest;
 
@@ -188,6 +189,43 @@ TEST_F(Containers, LatmIsReframedAsAdts)
     const auto extracted = ReadStream(demux, 0, 1024 * 1024);
     EXPECT_GT(extracted.size(), 1000u);
     EXPECT_TRUE(extracted == ReadAll(Dir() + "latm_ref.aac")) << "the encoder's access units under ADTS headers";
+}
+
+// The library's delivery stops when AbortDemux comes from another thread while it runs.
+TEST_F(Containers, AbortFromAnotherThreadEndsTheDelivery)
+{
+    const std::string file = Dir() + "long.ts";
+    ASSERT_TRUE(Shell("ffmpeg -v error -y -stream_loop 40 -i " + Quote(Dir() + "stereo.aac") + " -c copy -f mpegts "
+                      + Quote(file)));
+    struct Delivery {
+        TQvDemux* demux = nullptr;
+        std::size_t bytes = 0;
+        std::thread aborter;
+        bool aborted = false;
+    };
+    TQvDemux demux("libqv_demux_mp2.so", "libcv_demux_mp2.so");
+    ASSERT_TRUE(demux.LoadQVDemuxLibrary(BinDir));
+    ASSERT_TRUE(demux.LoadFile(file));
+    Delivery delivery;
+    delivery.demux = &demux;
+    auto send = [](void* owner, const uint8_t*, int32_t size) -> int32_t {
+        auto* d = static_cast<Delivery*>(owner);
+        if (d->bytes == 0) {
+            d->aborter = std::thread([d] { d->aborted = d->demux->AbortDemux(5000); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the request arrives meanwhile
+        }
+        d->bytes += static_cast<std::size_t>(size);
+        return 0;
+    };
+    EXPECT_TRUE(demux.DemuxStreamCallBack(0, send, &delivery)) << "an aborted delivery is no failure";
+    delivery.aborter.join();
+    EXPECT_TRUE(delivery.aborted);
+    EXPECT_GT(delivery.bytes, 0u);
+    EXPECT_LT(delivery.bytes, std::filesystem::file_size(Dir() + "stereo.aac") * 30);
+
+    // The next delivery runs to the end again.
+    ASSERT_TRUE(demux.DemuxStreamToFile(0, Dir() + "long.aac"));
+    EXPECT_GT(std::filesystem::file_size(Dir() + "long.aac"), std::filesystem::file_size(Dir() + "stereo.aac") * 30);
 }
 
 TEST_F(Containers, DeliveryOfAMissingStreamFails)
