@@ -15,7 +15,8 @@ constexpr int short_start = 448;
 
 CFilterBank::CFilterBank() : long_(2 * frame), short_(2 * short_length) {}
 
-void CFilterBank::synthesize(const float* spectrum, int window_sequence, int shape, int previous_shape,
+// Built for AVX2 as well, picked at load time where the processor has it.
+[[gnu::target_clones("avx2", "default")]] void CFilterBank::synthesize(const float* spectrum, int window_sequence, int shape, int previous_shape,
                              float* overlap, float* output) {
   float* y = buffer_;
   if (window_sequence == EIGHT_SHORT_SEQUENCE) {

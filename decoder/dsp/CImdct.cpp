@@ -8,9 +8,11 @@ namespace meliora {
 namespace {
 
 // One radix-2 stage's butterflies over a block: b is rotated by the roots and folded into a.
-void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
-                 const float* __restrict wr, const float* __restrict wi, int span) {
-  for (int j = 0; j < span; ++j) {
+template <int Span>
+[[gnu::always_inline]] inline void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                        const float* __restrict wr, const float* __restrict wi, int span) {
+  const int count = Span ? Span : span;
+  for (int j = 0; j < count; ++j) {
     const float tr = br[j] * wr[j] - bi[j] * wi[j];
     const float ti = br[j] * wi[j] + bi[j] * wr[j];
     br[j] = ar[j] - tr;
@@ -18,6 +20,13 @@ void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict b
     ar[j] += tr;
     ai[j] += ti;
   }
+}
+
+// Every block of one stage; small spans get a fixed trip count so they vectorise without checks.
+template <int Span>
+[[gnu::always_inline]] inline void stage(float* re, float* im, const float* wr, const float* wi, int n, int span) {
+  for (int start = 0; start < n; start += 2 * span)
+    butterflies<Span>(re + start, im + start, re + start + span, im + start + span, wr, wi, span);
 }
 
 }  // namespace
@@ -53,6 +62,16 @@ CImdct::CImdct(int length) : length_(length), points_(length / 4) {
     for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
     bit_reverse_[i] = r;
   }
+  // The rotation before the FFT is applied in bit-reversed order.
+  std::vector<float> re(points_), im(points_);
+  for (int d = 0; d < points_; ++d) {
+    re[d] = pre_re_[bit_reverse_[d]];
+    im[d] = pre_im_[bit_reverse_[d]];
+  }
+  pre_re_.swap(re);
+  pre_im_.swap(im);
+  even_.resize(points_);
+  odd_.resize(points_);
   re_.resize(points_);
   im_.resize(points_);
   dct_.resize(half);
@@ -60,7 +79,8 @@ CImdct::CImdct(int length) : length_(length), points_(length / 4) {
 
 // In place on bit-reversed input: one radix-4 pass for the first two stages (no multiplications),
 // then radix-2 stages whose inner loops run over contiguous roots so they vectorise.
-void CImdct::fft() {
+// Built for AVX2 as well, picked at load time where the processor has it.
+[[gnu::target_clones("avx2", "default")]] void CImdct::fft() {
   float* __restrict re = re_.data();
   float* __restrict im = im_.data();
   const int n = points_;
@@ -82,27 +102,46 @@ void CImdct::fft() {
   const float* wr = roots_re_.data();
   const float* wi = roots_im_.data();
   for (int span = 4; span < n; span *= 2) {
-    for (int start = 0; start < n; start += 2 * span)
-      butterflies(re + start, im + start, re + start + span, im + start + span, wr, wi, span);
+    if (span == 4)
+      stage<4>(re, im, wr, wi, n, span);
+    else if (span == 8)
+      stage<8>(re, im, wr, wi, n, span);
+    else
+      stage<0>(re, im, wr, wi, n, span);
     wr += span;
     wi += span;
   }
 }
 
-void CImdct::dct4(const float* in, float* out) {
+[[gnu::target_clones("avx2", "default")]] void CImdct::dct4(const float* in, float* out) {
   const int half = length_ / 2;
+  const int n = points_;
   float* __restrict re = re_.data();
   float* __restrict im = im_.data();
-  for (int p = 0; p < points_; ++p) {
-    const float vr = in[2 * p], vi = in[half - 1 - 2 * p];
-    const int d = bit_reverse_[p];
-    re[d] = vr * pre_re_[p] - vi * pre_im_[p];
-    im[d] = vr * pre_im_[p] + vi * pre_re_[p];
+  float* __restrict even = even_.data();
+  float* __restrict odd = odd_.data();
+  // Gather the folded pairs in bit-reversed order, then rotate them in one vectorisable pass.
+  const int* perm = bit_reverse_.data();
+  for (int d = 0; d < n; ++d) {
+    even[d] = in[2 * perm[d]];
+    odd[d] = in[half - 1 - 2 * perm[d]];
+  }
+  const float* __restrict pr = pre_re_.data();
+  const float* __restrict pi = pre_im_.data();
+  for (int d = 0; d < n; ++d) {
+    re[d] = even[d] * pr[d] - odd[d] * pi[d];
+    im[d] = even[d] * pi[d] + odd[d] * pr[d];
   }
   fft();
-  for (int q = 0; q < points_; ++q) {
-    out[2 * q] = re[q] * post_re_[q] - im[q] * post_im_[q];
-    out[half - 1 - 2 * q] = -(re[q] * post_im_[q] + im[q] * post_re_[q]);
+  const float* __restrict qr = post_re_.data();
+  const float* __restrict qi = post_im_.data();
+  for (int q = 0; q < n; ++q) {
+    even[q] = re[q] * qr[q] - im[q] * qi[q];
+    odd[q] = -(re[q] * qi[q] + im[q] * qr[q]);
+  }
+  for (int q = 0; q < n; ++q) {
+    out[2 * q] = even[q];
+    out[half - 1 - 2 * q] = odd[q];
   }
 }
 

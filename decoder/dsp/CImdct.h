@@ -24,11 +24,12 @@ private:
 
   int length_;
   int points_;                    // FFT size N/4
-  std::vector<float> pre_re_, pre_im_;    // rotation before the FFT
+  std::vector<float> pre_re_, pre_im_;    // rotation before the FFT, in bit-reversed order
   std::vector<float> post_re_, post_im_;  // rotation after the FFT
   std::vector<float> roots_re_, roots_im_;  // per stage from span 4 up: span roots each
   std::vector<int> bit_reverse_;
   std::vector<float> re_, im_;
+  std::vector<float> even_, odd_;
   std::vector<float> dct_;
 };
 
