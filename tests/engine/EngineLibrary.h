@@ -2,8 +2,15 @@
 #include "DynamicLibrary.h"
 #include "tessaly.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // libqv_tessaly.so loaded from the build's bin folder the way the plug-in loads it, and one validation
@@ -79,3 +86,109 @@ inline RunResult RunStream(EngineLibrary& engine, const std::vector<uint8_t>& by
     }
     return r;
 }
+
+inline const std::filesystem::path kFixtures = std::filesystem::path(FRAMESCOPE_FIXTURES) / "engine";
+inline const std::filesystem::path kCorpus = FRAMESCOPE_CORPUS;
+
+inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A test suite sharing one loaded and initialised engine; its tests skip when the library is not built.
+class LibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        engine = new EngineLibrary;
+        if (!engine->Load() || engine->InitializeValidator() != 0) {
+            delete engine;
+            engine = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (engine != nullptr)
+            engine->UninitializeValidator();
+        delete engine;
+        engine = nullptr;
+    }
+    void SetUp() override
+    {
+        if (engine == nullptr)
+            GTEST_SKIP() << EngineLibrary::Path() << " is not built";
+    }
+
+    static inline EngineLibrary* engine = nullptr;
+};
+
+using Event = std::tuple<int32_t, int32_t, int32_t, int64_t>; // type, frame, param1, offset
+
+// What the engine's own scanner decides: independent of the decoder and of how the bytes were cut.
+struct ScannerView {
+    int32_t parsed, initial_result, profile, frequency, channels;
+    std::vector<Event> events;
+    bool operator==(const ScannerView&) const = default;
+};
+
+// What the decoder's steps decide. A corrupted frame's offset is that of the last frame scanned
+// before the step, so only its index is kept.
+struct DecoderView {
+    int32_t decoded, total_with_errors;
+    std::vector<int32_t> corrupted;
+    bool operator==(const DecoderView&) const = default;
+};
+
+inline ScannerView Scanner(const RunResult& r)
+{
+    ScannerView v{r.parsed, r.initial_result, r.profile, r.frequency, r.channels, {}};
+    for (const auto& e : r.entries) {
+        if (e.ReportType != CORRUPTED_FRAME)
+            v.events.emplace_back(e.ReportType, e.StreamFrameIndex, e.Param1, e.Offset);
+        EXPECT_EQ(e.Param2, 0.0);
+    }
+    return v;
+}
+
+inline DecoderView Decoder(const RunResult& r)
+{
+    DecoderView v{r.decoded, r.total_with_errors, {}};
+    for (const auto& e : r.entries)
+        if (e.ReportType == CORRUPTED_FRAME)
+            v.corrupted.push_back(e.StreamFrameIndex);
+    return v;
+}
+
+inline void PrintTo(const ScannerView& v, std::ostream* os)
+{
+    *os << "parsed " << v.parsed << ", initial " << v.initial_result << " " << v.profile << "/" << v.frequency << "/"
+        << v.channels << ", events";
+    for (const auto& [type, frame, param1, offset] : v.events)
+        *os << " (" << type << "," << frame << "," << param1 << "," << offset << ")";
+}
+
+inline void PrintTo(const DecoderView& v, std::ostream* os)
+{
+    *os << "decoded " << v.decoded << ", with errors " << v.total_with_errors << ", corrupted " << v.corrupted.size();
+}
+
+// Feeds the stream whole and in pieces; the scanner's view must not change, nor the decoder's where
+// its input holds no junk (the decoder may resynchronise differently depending on what it is given).
+inline void ExpectSameWhateverThePieces(EngineLibrary& engine, const std::filesystem::path& path, bool decoder_too,
+                                        std::initializer_list<size_t> pieces)
+{
+    const auto bytes = ReadFile(path);
+    const RunResult whole = RunStream(engine, bytes, std::max<size_t>(bytes.size(), 1));
+    for (size_t piece : pieces) {
+        if (piece >= bytes.size())
+            continue;
+        SCOPED_TRACE(path.filename().string() + " in pieces of " + std::to_string(piece));
+        const RunResult cut = RunStream(engine, bytes, piece);
+        EXPECT_EQ(Scanner(cut), Scanner(whole));
+        if (decoder_too) {
+            EXPECT_EQ(Decoder(cut), Decoder(whole));
+        }
+    }
+}
+
