@@ -275,4 +275,37 @@ TEST_F(CAACDecoderTest, CrcOfAShortSingleChannelIsPaddedTo192Bits)
     }
 }
 
+// A pair's CRC covers its first 192 bits, reaching into the second channel, and then the first 128
+// bits of the second channel's stream again.
+TEST_F(CAACDecoderTest, CrcOfACommonWindowPairCoversTheSecondChannelTwice)
+{
+    BlockBuilder b;
+    b.put(kCpe, 3).put(0, 4).put(1, 1);
+    b.put(0, 1).put(0, 2).put(0, 1).put(2, 6).put(0, 1).put(0, 2);  // common ics_info, max_sfb 2, no M/S
+    b.put(100, 8).put(11, 4).put(2, 5).scalefactor(0).scalefactor(0).put(0, 3);
+    for (int pair = 0; pair < 4; ++pair) b.spectrum(11, 0);
+    const int second_start = b.bits() - 3;
+    b.put(100, 8).put(11, 4).put(2, 5).scalefactor(0).scalefactor(0).put(0, 3);
+    for (int pair = 0; pair < 4; ++pair) {
+        b.spectrum(11, 16 * 17 + 16).put(0, 2);  // (16, 16), both positive, then two escapes
+        for (int e = 0; e < 2; ++e) b.put(0xFF, 8).put(0, 1).put(0x123, 12);
+    }
+    const int element_bits = b.bits() - 3;
+    b.end();
+    ASSERT_LT(second_start, 192);
+    ASSERT_GT(element_bits - second_start, 128);
+
+    const auto bit = [&](int i) { return i < element_bits ? (b.bytes()[(i + 3) / 8] >> (7 - (i + 3) % 8)) & 1 : 0; };
+    uint16_t expected = 0xFFFF;
+    for (int i = 0; i < 192; ++i) expected = CBitstreamReader::crc16_update(expected, bit(i), 1);
+    for (int i = second_start; i < second_start + 128; ++i) expected = CBitstreamReader::crc16_update(expected, bit(i), 1);
+
+    state.crc_active = true;
+    state.adts_header.crc_check = expected;
+    reader.set_buffer(b.bytes().data(), static_cast<int64_t>(b.bytes().size()));
+    reader.crc_reset();
+    EXPECT_EQ(decoder.decode_block(reader), 0) << g_errors;
+    EXPECT_EQ(decoder.slot(1).coefficients[0], (1 << 12) + 0x123);
+}
+
 } // namespace
