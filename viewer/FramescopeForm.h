@@ -1,0 +1,147 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include "AACFrameCache.h"
+#include "ViewerSettings.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QScrollBar;
+class QSplitter;
+class QTimer;
+class SharedReadStream;
+class TAACMapperThread;
+class TFieldTreeView;
+class TFrameListModel;
+class TFrameListView;
+class THexView;
+
+// The viewer's main window: one ADTS file at a time, its frame list (a window of frames that
+// follows one file offset), the field tree of the selected frame and the hex pane.
+class TFramescopeForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* ProductName = "Framescope";
+    static constexpr int64_t ScrollUnit = 100; // bytes per step of the list scroll bar
+    static constexpr int32_t RefreshReadSize = 1024 * 1024;
+
+    explicit TFramescopeForm(QWidget* Parent = nullptr);
+    ~TFramescopeForm() override;
+
+    // Document.
+    bool LoadFile(const std::string& FileName, bool UnsecureLoad);
+    bool UnloadFile();
+    bool TryDemuxFile(const std::string& FileName, bool& Cancelled);
+    // Release, test, offer extraction, ask, open anyway: the way every file is opened.
+    void OpenMediaFile(const std::string& FileName);
+    void RefreshPosition(int64_t Offset);
+    void RefreshCaption();
+    void UpdatePack(int64_t Offset);
+
+    // Navigation.
+    bool SearchNextPackPositionFromPos(int64_t& Pos, bool IncludeStart, int64_t FromPos);
+    bool SearchPreviousPackPositionFromPos(int64_t& Pos, int64_t FromPos);
+    bool SearchBackPackPositionFromPos(int64_t& Pos, int32_t Count, int64_t FromPos);
+    bool SelectByOffsetFunc(int32_t Index);
+    void ListView1KeyDown(int Key);
+    void ListView1KeyUp();
+    void ListView1MouseDown();
+    // The list scroll bar after the user let go of it (the bar has moved already).
+    void MyScrollMouseDown();
+
+    // Start-up and settings.
+    void SetCommandLineFile(const QString& FileName) { FCommandLineFile = FileName; }
+    void LoadRegistrySettings();
+    void SaveRegistrySettings();
+    void DropFiles(const QStringList& FileNames);
+    QString ListCopyText() const;
+    QString TreeCopyText() const;
+
+    // Message boxes go through here, so tests can answer them.
+    using TMessageBoxHook = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& Text,
+                                                                      QMessageBox::StandardButtons Buttons)>;
+    void SetMessageBoxHook(TMessageBoxHook Hook) { FMessageBoxHook = std::move(Hook); }
+
+    // State the window shows.
+    const std::string& FileName() const { return FFileName; }
+    int32_t SamplingFrequencyIndex() const { return Fsampling_frequency_index; }
+    TAACFrameCache& FrameCache() { return FCache; }
+    const TViewerSettings& Settings() const { return FSettings; }
+    TAACMapperThread* MapThread() const { return FAACMapThread.get(); }
+    int64_t CurrentPosition() const { return FCurrentPosition; }
+    int64_t ScrollLastPosition() const { return FScrollLastPosition; }
+    TFrameListView* ListView1 = nullptr;
+    QScrollBar* ScrollBar1 = nullptr;
+    TFieldTreeView* TreeView1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QScrollBar* ScrollBar2 = nullptr;
+    THexView* HexView() const { return FHexView.get(); }
+    QSplitter* Splitter() const { return FSplitter; }
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    void Open1Click();
+    void Close1Click();
+    void Validation1Click();
+    void HexEdit1Click();
+    void StreamFrameGraph1Click();
+    void CheckForUpdates1Click();
+    void About1Click();
+    void CopyList1Click();
+    void CopyTree1Click();
+    void ShowSplash();
+    void MoveWindowTo(int64_t Position);
+    void SetScrollBar1Position(int64_t Position);
+    void ShowSelectedRow();
+    bool SelectedRowOffset(int64_t& Offset) const;
+    bool Covers(int64_t FromPos) const;
+    int64_t FileSize() const;
+    void ApplySettings();
+    void CollectSettings();
+    void UpdateMappingStatus();
+    QMessageBox::StandardButton Message(QMessageBox::Icon Icon, const QString& Text,
+                                        QMessageBox::StandardButtons Buttons = QMessageBox::Ok);
+
+    std::string FFileName;
+    std::unique_ptr<SharedReadStream> FFileStream;
+    std::unique_ptr<TAACMapperThread> FAACMapThread;
+    int32_t Fsampling_frequency_index = 0;
+    std::unique_ptr<THexView> FHexView;
+    TAACFrameCache FCache;
+    TFrameListModel* FFrameListModel = nullptr;
+    int64_t FCurrentPosition = 0;
+    int64_t FScrollLastPosition = 0;
+    Tadts_frame FUpdatePackFrame{};
+    std::vector<uint8_t> FReadBuffer;
+    TViewerSettings FSettings;
+    QString FCommandLineFile;
+    bool FShownOnce = false;
+    bool FClosed = false;
+    TMessageBoxHook FMessageBoxHook;
+
+    QSplitter* FSplitter = nullptr;
+    QLabel* FStatusLabel = nullptr;
+    QTimer* FFrameParseTimer = nullptr;
+    QTimer* FStatusTimer = nullptr;
+    QAction* FCheckForUpdatesAction = nullptr;
+    QMenu* FListPopup = nullptr;
+    QMenu* FTreePopup = nullptr;
+};
