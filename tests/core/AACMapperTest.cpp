@@ -75,7 +75,7 @@ TEST(AACMapperFile, MapsFramesAndSkipsJunkAndForeignIndexes)
     auto add = [&](int length, int index, bool mapped) {
         if (mapped)
             expected.push_back(int64_t(stream.size()));
-        FrameSpec s;
+        FrameLayout s;
         s.Length = length;
         s.SamplingFrequencyIndex = index;
         Append(stream, MakeFrame(s));
@@ -114,7 +114,7 @@ TEST(AACMapperFile, ShortFrameLengthNeverStallsAScan)
 {
     Bytes stream = MakeStream({300, 300});
     for (int length : {0, 3, 6}) {
-        FrameSpec bad;
+        FrameLayout bad;
         bad.Length = length;
         Append(stream, MakeFrame(bad));
     }
@@ -148,7 +148,7 @@ TEST(AACMapperFile, FramesAtTheBlockEndAreMappedOnce)
                           {6, 300, false},   {3, 300, true}, {1, 300, false}};
     for (const Case& c : cases) {
         const Bytes head = MakeStream({300, 300, 300});
-        FrameSpec boundary;
+        FrameLayout boundary;
         boundary.Length = c.Length;
         boundary.ProtectionAbsent = !c.Crc;
         const int64_t at = kBlock - c.FromBlockEnd;
@@ -417,7 +417,7 @@ TEST(AACMapperMemory, RandomStreamsMapAlikeInEveryMode)
             switch (uniform(0, 3)) {
             case 0:
             case 1: {
-                FrameSpec s;
+                FrameLayout s;
                 s.Length = uniform(7, 2000);
                 s.ProtectionAbsent = uniform(0, 1) == 1;
                 s.Length = std::max(s.Length, s.ProtectionAbsent ? 7 : 9);

@@ -7,9 +7,9 @@ using namespace adts_test;
 
 namespace {
 
-Tadts_frame Decode(const FrameSpec& spec)
+Tadts_frame Decode(const FrameLayout& layout)
 {
-    const Bytes bytes = MakeFrame(spec);
+    const Bytes bytes = MakeFrame(layout);
     Tadts_frame f{};
     EXPECT_TRUE(parse_adts_frame(bytes.data(), int32_t(bytes.size()), f));
     return f;
@@ -77,9 +77,9 @@ TEST(AdtsFieldTree, FullTreeOfAnLcStereoHeader)
 
 TEST(AdtsFieldTree, ShapeFollowsProtectionAndBlockCount)
 {
-    FrameSpec crc;
+    FrameLayout crc;
     crc.ProtectionAbsent = false;
-    FrameSpec blocks;
+    FrameLayout blocks;
     blocks.ProtectionAbsent = false;
     blocks.RawDataBlocks = 3;
 
@@ -102,8 +102,8 @@ TEST(AdtsFieldTree, ShapeFollowsProtectionAndBlockCount)
 
 TEST(AdtsFieldTree, ChannelConfigurationZeroShowsEmptyBrackets)
 {
-    FrameSpec spec;
-    spec.ChannelConfiguration = 0;
-    const TAdtsFieldNode root = BuildAdtsFieldTree(Decode(spec));
+    FrameLayout layout;
+    layout.ChannelConfiguration = 0;
+    const TAdtsFieldNode root = BuildAdtsFieldTree(Decode(layout));
     EXPECT_EQ(root.Children[0].Children[7].Text, "channel_configuration               : 0 [] (3 bits)");
 }

@@ -16,7 +16,7 @@ namespace adts_test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct FrameSpec {
+struct FrameLayout {
     int Length = 368;
     int SamplingFrequencyIndex = 4;
     int Profile = 1;
@@ -26,8 +26,8 @@ struct FrameSpec {
     int Layer = 0;
 };
 
-// A frame of Spec.Length bytes (at least its header) whose payload never holds 0xFF.
-inline Bytes MakeFrame(const FrameSpec& s)
+// A frame of Length bytes (at least its header) whose payload never holds 0xFF.
+inline Bytes MakeFrame(const FrameLayout& s)
 {
     Bytes f(std::size_t(std::max(s.Length, s.ProtectionAbsent ? 7 : 9)), 0x11);
     f[0] = 0xFF;
@@ -56,7 +56,7 @@ inline Bytes MakeStream(const std::vector<int>& lengths, int samplingFrequencyIn
 {
     Bytes out;
     for (int length : lengths) {
-        FrameSpec s;
+        FrameLayout s;
         s.Length = length;
         s.SamplingFrequencyIndex = samplingFrequencyIndex;
         Append(out, MakeFrame(s));

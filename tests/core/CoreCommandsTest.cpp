@@ -169,7 +169,7 @@ TEST_F(CoreCommands, ProbeAnswersEveryProbe)
 
 TEST_F(CoreCommands, HeaderPrintsTheIndentedTree)
 {
-    FrameSpec crc;
+    FrameLayout crc;
     crc.ProtectionAbsent = false;
     Bytes stream = MakeStream({300});
     Append(stream, MakeFrame(crc));
