@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace demuxtest;
 
@@ -57,30 +58,52 @@ const Container TestContainers[] = {
     {"clip.mxf", "-map 2 -map 1 -c:v mpeg2video -c:a pcm_s16le -f mxf", "libqv_demux_mxf.so", {3, 201}},
 };
 
+// The containers are made once per build and shared by the test processes (ctest runs every test
+// in a process of its own); each file is written under a temporary name and renamed into place.
+std::string ContainerFolder()
+{
+    std::string recipes;
+    for (const auto& c : TestContainers)
+        recipes += std::string(c.file) + c.make;
+    return std::string(DEMUX_TEST_CONTAINERS) + "-" + std::to_string(std::hash<std::string> {}(recipes) % 1000000) + "/";
+}
+
+bool MakeOnce(const std::string& path, const std::string& ffmpegArguments)
+{
+    if (std::filesystem::exists(path))
+        return true;
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    if (!Shell("ffmpeg -v error -y " + ffmpegArguments + " " + Quote(temporary)))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
+
 class Containers : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         if (!Shell("ffmpeg -version"))
             return;
-        folder_ = new TempFolder;
-        const std::string dir = folder_->Path();
-        const std::string inputs = " -i " + Quote(dir + "stereo.aac") + " -i " + Quote(dir + "mono.aac")
+        dir_ = ContainerFolder();
+        std::filesystem::create_directories(dir_);
+        out_ = new TempFolder;
+        const std::string inputs = " -i " + Quote(dir_ + "stereo.aac") + " -i " + Quote(dir_ + "mono.aac")
             + " -f lavfi -i testsrc=size=128x96:rate=25:duration=2";
-        ready_ = Shell("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 2 -c:a aac -b:a 96k "
-                     + Quote(dir + "stereo.aac"))
-            && Shell("ffmpeg -v error -y -f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -c:a aac -b:a 64k "
-                   + Quote(dir + "mono.aac"));
-        for (const auto& c : TestContainers) {
-            std::string make = c.make;
-            ready_ = ready_ && Shell("ffmpeg -v error -y" + inputs + " -t 2 " + make + " " + Quote(dir + c.file));
-        }
-        WriteAll(dir + "junk.bin", std::string(100000, '\x5A'));
+        ready_ = MakeOnce(dir_ + "stereo.aac",
+                          "-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 2 -c:a aac -b:a 96k -f adts")
+            && MakeOnce(dir_ + "mono.aac",
+                        "-f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -c:a aac -b:a 64k -f adts");
+        for (const auto& c : TestContainers)
+            ready_ = ready_ && MakeOnce(dir_ + c.file, inputs + " -t 2 " + c.make);
+        if (!std::filesystem::exists(dir_ + "junk.bin"))
+            WriteAll(dir_ + "junk.bin", std::string(100000, '\x5A'));
     }
     static void TearDownTestSuite()
     {
-        delete folder_;
-        folder_ = nullptr;
+        delete out_;
+        out_ = nullptr;
     }
     void SetUp() override
     {
@@ -88,12 +111,14 @@ protected:
             GTEST_SKIP() << "ffmpeg could not make the test containers";
     }
 
-    static std::string Dir() { return folder_->Path(); }
+    // The containers, and a folder of this process for what the tests write.
+    static std::string Dir() { return dir_; }
+    static std::string Out() { return out_->Path(); }
 
     // FFmpeg's own ADTS output of stream index of file.
     static std::vector<uint8_t> Reference(const std::string& file, int index)
     {
-        const std::string out = Dir() + "ref.aac";
+        const std::string out = Out() + "ref.aac";
         std::filesystem::remove(out);
         EXPECT_TRUE(Shell("ffmpeg -v error -y -i " + Quote(file) + " -map 0:" + std::to_string(index)
                         + " -c:a copy -f adts " + Quote(out)));
@@ -110,7 +135,8 @@ protected:
         return data;
     }
 
-    static inline TempFolder* folder_ = nullptr;
+    static inline std::string dir_;
+    static inline TempFolder* out_ = nullptr;
     static inline bool ready_ = false;
 };
 
@@ -176,8 +202,8 @@ TEST_F(Containers, ExtractionEqualsFFmpegAdtsOutput)
         ASSERT_TRUE(direct.LoadFile(file));
         for (std::size_t k = 0; k < aac.size(); ++k) {
             SCOPED_TRACE(std::string(c.file) + " stream " + std::to_string(aac[k]) + " to a file");
-            ASSERT_TRUE(direct.DemuxStreamToFile(aac[k], Dir() + "direct.aac"));
-            EXPECT_TRUE(ReadAll(Dir() + "direct.aac") == expected[k]);
+            ASSERT_TRUE(direct.DemuxStreamToFile(aac[k], Out() + "direct.aac"));
+            EXPECT_TRUE(ReadAll(Out() + "direct.aac") == expected[k]);
         }
     }
 }
@@ -194,7 +220,7 @@ TEST_F(Containers, LatmIsReframedAsAdts)
 // The library's delivery stops when AbortDemux comes from another thread while it runs.
 TEST_F(Containers, AbortFromAnotherThreadEndsTheDelivery)
 {
-    const std::string file = Dir() + "long.ts";
+    const std::string file = Out() + "long.ts";
     ASSERT_TRUE(Shell("ffmpeg -v error -y -stream_loop 40 -i " + Quote(Dir() + "stereo.aac") + " -c copy -f mpegts "
                       + Quote(file)));
     struct Delivery {
@@ -224,8 +250,8 @@ TEST_F(Containers, AbortFromAnotherThreadEndsTheDelivery)
     EXPECT_LT(delivery.bytes, std::filesystem::file_size(Dir() + "stereo.aac") * 30);
 
     // The next delivery runs to the end again.
-    ASSERT_TRUE(demux.DemuxStreamToFile(0, Dir() + "long.aac"));
-    EXPECT_GT(std::filesystem::file_size(Dir() + "long.aac"), std::filesystem::file_size(Dir() + "stereo.aac") * 30);
+    ASSERT_TRUE(demux.DemuxStreamToFile(0, Out() + "long.aac"));
+    EXPECT_GT(std::filesystem::file_size(Out() + "long.aac"), std::filesystem::file_size(Dir() + "stereo.aac") * 30);
 }
 
 TEST_F(Containers, DeliveryOfAMissingStreamFails)
@@ -234,9 +260,9 @@ TEST_F(Containers, DeliveryOfAMissingStreamFails)
     ASSERT_TRUE(demux.LoadQVDemuxLibrary(BinDir));
     ASSERT_TRUE(demux.LoadFile(Dir() + "multi.ts"));
     LogCapture log;
-    EXPECT_FALSE(demux.DemuxStreamToFile(7, Dir() + "none.aac"));
-    EXPECT_FALSE(demux.DemuxStreamToFile(-1, Dir() + "none.aac"));
-    EXPECT_FALSE(demux.DemuxStreamToFile(1, Dir() + "no-such-folder/x.aac"));
+    EXPECT_FALSE(demux.DemuxStreamToFile(7, Out() + "none.aac"));
+    EXPECT_FALSE(demux.DemuxStreamToFile(-1, Out() + "none.aac"));
+    EXPECT_FALSE(demux.DemuxStreamToFile(1, Out() + "no-such-folder/x.aac"));
 }
 
 TEST_F(Containers, FirstESMediaTypeSeesOneAACStream)
