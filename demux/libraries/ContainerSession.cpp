@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -75,22 +76,23 @@ bool StartsWithAdtsFrame(const uint8_t* data, int size)
 }
 
 // Some containers (AVI, ASF, WAVE with format tag 0x00FF) store ADTS frames as they are; the
-// first packet of the stream tells.
-bool StoresAdtsFrames(AVFormatContext* context, int streamIndex)
+// first packet of each stream tells. candidates: stream index -> whether it stores ADTS frames.
+void FindStoredAdtsFrames(AVFormatContext* context, std::map<int, bool>& candidates)
 {
     constexpr int MaxPackets = 2000;
+    std::size_t decided = 0;
+    std::map<int, bool> seen;
     AVPacket* packet = av_packet_alloc();
-    bool adts = false;
-    for (int n = 0; n < MaxPackets && av_read_frame(context, packet) >= 0; ++n) {
-        const bool found = packet->stream_index == streamIndex && packet->size > 0;
-        if (found)
-            adts = StartsWithAdtsFrame(packet->data, packet->size);
+    for (int n = 0; n < MaxPackets && decided < candidates.size() && av_read_frame(context, packet) >= 0; ++n) {
+        auto c = candidates.find(packet->stream_index);
+        if (c != candidates.end() && packet->size > 0 && !seen[c->first]) {
+            seen[c->first] = true;
+            c->second = StartsWithAdtsFrame(packet->data, packet->size);
+            ++decided;
+        }
         av_packet_unref(packet);
-        if (found)
-            break;
     }
     av_packet_free(&packet);
-    return adts;
 }
 
 } // namespace
@@ -126,13 +128,21 @@ std::unique_ptr<ContainerSession> ContainerSession::Open(const std::string& file
         avformat_find_stream_info(context, nullptr);
     if (!IsFileOfKind(kind, context) || context->nb_streams == 0)
         return nullptr;
+    std::vector<int32_t> mediaTypes;
+    std::map<int, bool> storedAdts;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
+        mediaTypes.push_back(MediaTypeOfStream(context, context->streams[i]));
+        if (context->streams[i]->codecpar->codec_id == AV_CODEC_ID_AAC
+            && mediaTypes.back() != CVDMXMediaTypes::MT_AAC_ADTS)
+            storedAdts[static_cast<int>(i)] = false;
+    }
+    if (!storedAdts.empty())
+        FindStoredAdtsFrames(context, storedAdts);
+    for (unsigned i = 0; i < mediaTypes.size(); ++i) {
         const AVStream* stream = context->streams[i];
         const AVCodecParameters* par = stream->codecpar;
-        int32_t mediaType = MediaTypeOfStream(context, stream);
-        if (par->codec_id == AV_CODEC_ID_AAC && mediaType != CVDMXMediaTypes::MT_AAC_ADTS
-            && StoresAdtsFrames(context, static_cast<int>(i)))
-            mediaType = CVDMXMediaTypes::MT_AAC_ADTS;
+        const auto adts = storedAdts.find(static_cast<int>(i));
+        const int32_t mediaType = adts != storedAdts.end() && adts->second ? CVDMXMediaTypes::MT_AAC_ADTS : mediaTypes[i];
         session->streams_.push_back({ProgramOf(context, static_cast<int>(i)), stream->id, mediaType});
         session->configs_.emplace_back(par->extradata, par->extradata + std::max(par->extradata_size, 0));
     }
