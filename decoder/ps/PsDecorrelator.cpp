@@ -5,8 +5,16 @@
 #include <cstring>
 
 namespace ps {
+namespace {
 
-PsDecorrelator::PsDecorrelator(bool use34) : use34_(use34) {
+// written out: the library's complex product checks for infinities on every call
+inline cfloat Mul(cfloat a, cfloat b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+}  // namespace
+
+PsDecorrelator::PsDecorrelator(bool use34) {
   bands_ = use34 ? 91 : 71;
   par_bands_ = use34 ? 34 : 20;
   allpass_bands_ = use34 ? 50 : 30;
@@ -62,11 +70,11 @@ void PsDecorrelator::process(const cfloat (*in)[kQmfSlots], cfloat (*out)[kQmfSl
       cfloat state[3][kLinkMax + kQmfSlots];
       for (int m = 0; m < 3; ++m) std::memcpy(state[m], link_[k][m], sizeof link_[k][m]);
       for (int n = 0; n < kQmfSlots; ++n) {
-        cfloat x = line[kDelay + n - 2] * phi_fract_[k];
+        cfloat x = Mul(line[kDelay + n - 2], phi_fract_[k]);
         for (int m = 0; m < 3; ++m) {
           const float ga = kPsAllpassCoef[m] * decay_[k];
           // w(n) = x(n) + ga * Q * w(n - d); y(n) = Q * w(n - d) - ga * w(n)
-          const cfloat delayed = q_fract_[k][m] * state[m][kLinkMax + n - kPsAllpassDelay[m]];
+          const cfloat delayed = Mul(q_fract_[k][m], state[m][kLinkMax + n - kPsAllpassDelay[m]]);
           const cfloat w = x + ga * delayed;
           state[m][kLinkMax + n] = w;
           x = delayed - ga * w;

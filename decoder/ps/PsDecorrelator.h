@@ -15,7 +15,6 @@ private:
   static constexpr int kDelay = 14;   // longest delay line in slots
   static constexpr int kLinkMax = 5;  // longest all-pass link delay
 
-  bool use34_;
   int bands_, par_bands_, allpass_bands_, short_delay_band_;
   const PsHybridBand* table_;
   cfloat phi_fract_[kMaxHybridBands];

@@ -50,7 +50,11 @@ void PsHybridFilterBank::analyse(const cfloat (*qmf)[64], cfloat (*out)[kQmfSlot
       // output at slot n = sum_j taps[j] * x(n + 6 - j)
       for (int n = 0; n < kQmfSlots; ++n) {
         cfloat sum = 0.0f;
-        for (int j = 0; j < 13; ++j) sum += taps[j] * in[n + 12 - j];
+        for (int j = 0; j < 13; ++j) {
+          const cfloat x = in[n + 12 - j];
+          sum += cfloat(taps[j].real() * x.real() - taps[j].imag() * x.imag(),
+                        taps[j].real() * x.imag() + taps[j].imag() * x.real());
+        }
         outputs[q][n] = sum;
       }
     }

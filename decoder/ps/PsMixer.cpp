@@ -30,7 +30,17 @@ void MapParameters(const int* in, int count, int* out, int target) {
   for (int b = 0; b < target; ++b) out[b] = num[b] / 12;
 }
 
-PsMixer::PsMixer(bool use34) : use34_(use34) {
+namespace {
+
+// a * x + b * y, written out: the library's complex product checks for infinities on every call
+inline cfloat Mix(cfloat a, cfloat x, cfloat b, cfloat y) {
+  return {a.real() * x.real() - a.imag() * x.imag() + b.real() * y.real() - b.imag() * y.imag(),
+          a.real() * x.imag() + a.imag() * x.real() + b.real() * y.imag() + b.imag() * y.real()};
+}
+
+}  // namespace
+
+PsMixer::PsMixer(bool use34) {
   bands_ = use34 ? 91 : 71;
   par_bands_ = use34 ? 34 : 20;
   ipd_bands_ = use34 ? 17 : 11;
@@ -129,9 +139,9 @@ void PsMixer::process(const FrameParams& p, cfloat (*l)[kQmfSlots], cfloat (*r)[
         h.h12 += step.h12;
         h.h21 += step.h21;
         h.h22 += step.h22;
-        const cfloat s = l[k][n], d = r[k][n];
-        l[k][n] = h.h11 * s + h.h21 * d;
-        r[k][n] = h.h12 * s + h.h22 * d;
+        const cfloat s = l[k][n];
+        l[k][n] = Mix(h.h11, s, h.h21, r[k][n]);
+        r[k][n] = Mix(h.h12, s, h.h22, r[k][n]);
       }
     }
     std::memcpy(start, end, sizeof start);

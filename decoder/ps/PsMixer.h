@@ -19,7 +19,6 @@ private:
   };
   Matrix compute(const FrameParams& p, int iid, int icc, int ipd, int opd, bool phase, int band);
 
-  bool use34_;
   int bands_, par_bands_, ipd_bands_;
   const PsHybridBand* table_;
   Matrix prev_[kMaxParBands];

@@ -29,7 +29,7 @@ void Predict(const ChannelState& s, int k, cfloat& alpha0, cfloat& alpha1) {
   const double d = phi22 * phi11 - std::norm(phi12) / (1.0 + 1e-6);
   if (d != 0.0) a1 = (phi01 * phi12 - phi02 * phi11) / d;
   if (phi11 != 0.0) a0 = -(phi01 + a1 * std::conj(phi12)) / phi11;
-  if (std::abs(a0) >= 4.0 || std::abs(a1) >= 4.0) a0 = a1 = 0.0;
+  if (std::norm(a0) >= 16.0 || std::norm(a1) >= 16.0) a0 = a1 = 0.0;
   alpha0 = cfloat(a0);
   alpha1 = cfloat(a1);
 }
@@ -64,8 +64,12 @@ void GenerateHighBand(const ChannelFrame& c, const FrequencyTables& t, ChannelSt
       const float b = bw[g];
       const cfloat a0 = alpha0[src] * b;
       const cfloat a1 = alpha1[src] * (b * b);
-      for (int l = first; l < last; ++l)
-        x_high[l][k] = s.x_low[l][src] + a0 * s.x_low[l - 1][src] + a1 * s.x_low[l - 2][src];
+      const float a0r = a0.real(), a0i = a0.imag(), a1r = a1.real(), a1i = a1.imag();
+      for (int l = first; l < last; ++l) {
+        const cfloat x0 = s.x_low[l][src], x1 = s.x_low[l - 1][src], x2 = s.x_low[l - 2][src];
+        x_high[l][k] = {x0.real() + a0r * x1.real() - a0i * x1.imag() + a1r * x2.real() - a1i * x2.imag(),
+                        x0.imag() + a0r * x1.imag() + a0i * x1.real() + a1r * x2.imag() + a1i * x2.real()};
+      }
     }
   }
 }

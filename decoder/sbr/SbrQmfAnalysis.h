@@ -1,6 +1,8 @@
 #pragma once
 #include <complex>
 
+#include "sbr/SbrFft.h"
+
 // 32-band complex analysis QMF bank over the core decoder's output.
 class SbrQmfAnalysis {
 public:

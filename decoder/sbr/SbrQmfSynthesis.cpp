@@ -1,32 +1,8 @@
 #include "sbr/SbrQmfSynthesis.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "tables/sbr_tables.h"
-
-namespace {
-
-// (1/64) * exp(i*pi/128 * (k + 0.5) * (2n - 255)), by band for contiguous inner loops
-struct SynthesisKernel {
-  float re[64][128];
-  float im[64][128];
-  SynthesisKernel() {
-    for (int k = 0; k < 64; ++k)
-      for (int n = 0; n < 128; ++n) {
-        double phase = M_PI / 128.0 * (k + 0.5) * (2.0 * n - 255.0);
-        re[k][n] = static_cast<float>(std::cos(phase) / 64.0);
-        im[k][n] = static_cast<float>(std::sin(phase) / 64.0);
-      }
-  }
-};
-
-const SynthesisKernel& Kernel() {
-  static const SynthesisKernel kernel;
-  return kernel;
-}
-
-}  // namespace
 
 SbrQmfSynthesis::SbrQmfSynthesis() { reset(); }
 
@@ -34,15 +10,21 @@ void SbrQmfSynthesis::reset() { std::memset(v_, 0, sizeof v_); }
 
 void SbrQmfSynthesis::process(const std::complex<float>* in, int bands, float* out) {
   std::memmove(v_ + 128, v_, (1280 - 128) * sizeof(float));
-  const SynthesisKernel& kern = Kernel();
-  float v[128] = {};
-  for (int k = 0; k < bands; ++k) {
-    const float xr = in[k].real(), xi = in[k].imag();
-    const float* cr = kern.re[k];
-    const float* ci = kern.im[k];
-    for (int n = 0; n < 128; ++n) v[n] += xr * cr[n] - xi * ci[n];
+  // v[n] = Re(sum_k X[k] / 64 * exp(i*pi/128 * (k + 0.5) * (2n - 255))), n < 128. With
+  // a = DCT-IV(Re X) and b = DST-IV(Im X) of 64 points (the sine transform as the cosine one of
+  // the reversed input with alternating signs): v[n] = b[n] - a[n] and v[127 - n] = a[n] + b[n].
+  float re[64] = {}, im_reversed[64] = {}, a[64], b[64];
+  for (int k = 0; k < bands && k < 64; ++k) {
+    re[k] = in[k].real();
+    im_reversed[63 - k] = in[k].imag();
   }
-  std::memcpy(v_, v, sizeof v);
+  dct_.dct4(re, a);
+  dct_.dct4(im_reversed, b);
+  for (int n = 0; n < 64; ++n) {
+    const float bn = (n & 1) ? -b[n] : b[n];
+    v_[n] = bn - a[n];
+    v_[127 - n] = a[n] + bn;
+  }
   for (int n = 0; n < 64; ++n) {
     float sum = 0.0f;
     for (int j = 0; j < 5; ++j) {
