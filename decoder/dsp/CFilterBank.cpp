@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dsp/SimdClones.h"
 #include "dsp/WindowTables.h"
 
 namespace meliora {
@@ -15,8 +16,7 @@ constexpr int short_start = 448;
 
 CFilterBank::CFilterBank() : long_(2 * frame), short_(2 * short_length) {}
 
-// Built for AVX2 as well, picked at load time where the processor has it.
-[[gnu::target_clones("avx2", "default")]] void CFilterBank::synthesize(const float* spectrum, int window_sequence, int shape, int previous_shape,
+MELIORA_SIMD_CLONES void CFilterBank::synthesize(const float* spectrum, int window_sequence, int shape, int previous_shape,
                              float* overlap, float* output) {
   float* y = buffer_;
   if (window_sequence == EIGHT_SHORT_SEQUENCE) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/SimdClones.h"
+
 namespace meliora {
 
 namespace {
@@ -79,8 +81,7 @@ CImdct::CImdct(int length) : length_(length), points_(length / 4) {
 
 // In place on bit-reversed input: one radix-4 pass for the first two stages (no multiplications),
 // then radix-2 stages whose inner loops run over contiguous roots so they vectorise.
-// Built for AVX2 as well, picked at load time where the processor has it.
-[[gnu::target_clones("avx2", "default")]] void CImdct::fft() {
+MELIORA_SIMD_CLONES void CImdct::fft() {
   float* __restrict re = re_.data();
   float* __restrict im = im_.data();
   const int n = points_;
@@ -113,7 +114,7 @@ CImdct::CImdct(int length) : length_(length), points_(length / 4) {
   }
 }
 
-[[gnu::target_clones("avx2", "default")]] void CImdct::dct4(const float* in, float* out) {
+MELIORA_SIMD_CLONES void CImdct::dct4(const float* in, float* out) {
   const int half = length_ / 2;
   const int n = points_;
   float* __restrict re = re_.data();
