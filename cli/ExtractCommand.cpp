@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,9 @@ int Run(int argc, char** argv)
                                      " or no decoder configuration)");
     if (output.empty())
         output = GetFreeOutputFileName(file, folder, mediaType);
+    std::error_code ec;
+    if (std::filesystem::equivalent(file, output, ec))
+        return cli::Fail(Name, "the output '" + output + "' is the input file");
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(output.c_str(), "wb"), &std::fclose);
     if (!out)

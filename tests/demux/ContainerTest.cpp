@@ -348,6 +348,7 @@ TEST_F(ExtractCommand, ClearFailures)
         {"extract " + Quote(Dir() + "multi.ts") + " --stream 0", "MPEG-2 video, not AAC"},
         {"extract " + Quote(Dir() + "multi.ts") + " --stream 9", "has no stream 9"},
         {"streams " + Quote(Dir() + "junk.bin"), "is no container"},
+        {"extract " + Quote(Dir() + "clip.ts") + " -o " + Quote(Dir() + "clip.ts"), "is the input file"},
     };
     for (const auto& c : cases) {
         std::string output;
