@@ -9,6 +9,11 @@
 
 TFrameListView::TFrameListView(QWidget* Parent) : QTableView(Parent)
 {
+    // The narrow face of a native report list, so the default column widths hold their texts.
+    QFont listFont(QStringLiteral("Arial"));
+    listFont.setStyleHint(QFont::SansSerif);
+    listFont.setPixelSize(12);
+    setFont(listFont);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
