@@ -161,6 +161,41 @@ TEST_F(CAACDecoderTest, DvbAncillaryDataAndTheRestOfTheElementIsSkipped)
     EXPECT_EQ(decoder.block_channel_count(), 1);
 }
 
+TEST_F(CAACDecoderTest, AncillaryTimecodesSplitIntoTopAndLowBits)
+{
+    BlockBuilder b;
+    b.put(kDse, 3).put(0, 4).put(0, 1).put(10, 8);
+    b.put(0xBC, 8).put(0x00, 8).put(0x17, 8).put(0xA5, 8).put(0x12, 8).put(0x34, 8).put(0xC123, 16).put(0x4567, 16);
+    b.put(kSce, 3).put(0, 4).empty_ics().end();
+    ASSERT_EQ(Decode(b), 0);
+    const AncillaryDataRecord& a = state.ancillary;
+    EXPECT_EQ(a.audio_coding_mode, 0x12);
+    EXPECT_EQ(a.Compression_value, 0x34);
+    EXPECT_EQ(a.coarse_grain_timecode_high, 3);
+    EXPECT_EQ(a.coarse_grain_timecode_low[0], 0x23);
+    EXPECT_EQ(a.coarse_grain_timecode_low[1], 0x01);
+    EXPECT_EQ(a.fine_grain_timecode_high, 1);
+    EXPECT_EQ(a.fine_grain_timecode_low[0], 0x67);
+    EXPECT_EQ(a.fine_grain_timecode_low[1], 0x05);
+}
+
+// Fields the status byte announces beyond the element's count are not read from what follows.
+TEST_F(CAACDecoderTest, AncillaryFieldsStayInsideTheElement)
+{
+    BlockBuilder b;
+    b.put(kDse, 3).put(0, 4).put(0, 1).put(4, 8);
+    b.put(0xBC, 8).put(0x00, 8).put(0x17, 8).put(0xA5, 8);  // every field announced, room for one
+    b.put(kSce, 3).put(0, 4).empty_ics().end();
+    ASSERT_EQ(Decode(b), 0);
+    EXPECT_EQ(state.ancillary.downmixing_levels_MPEG2_status, 1);
+    EXPECT_EQ(state.ancillary.center_mix_level_on, 1);
+    EXPECT_EQ(state.ancillary.center_mix_level_value, 2);
+    EXPECT_EQ(state.ancillary.surround_mix_level_value, 5);
+    EXPECT_EQ(state.ancillary.audio_coding_mode_and_compression_status, 0);
+    EXPECT_EQ(state.ancillary.coarse_grain_timecode_status, 0);
+    EXPECT_EQ(decoder.block_channel_count(), 1);
+}
+
 TEST_F(CAACDecoderTest, SbrPayloadOnlyAfterSingleOrPairAtLowCoreRates)
 {
     struct Case {
