@@ -32,7 +32,7 @@ std::string Quote(const std::string& s)
 
 struct Container {
     const char* file;
-    const char* make; // ffmpeg arguments after the inputs; $ stands for the output file
+    const char* make; // ffmpeg arguments after the inputs, or nullptr for a file made otherwise
     const char* library;
     std::vector<int32_t> mediaTypes;
 };
@@ -42,6 +42,7 @@ const Container TestContainers[] = {
     {"clip.aac", "-map 0 -c copy -f adts", "libqv_demux_mp2.so", {140}},
     {"clip.ts", "-map 0 -c copy -f mpegts", "libqv_demux_mp2.so", {140}},
     {"multi.ts", "-map 2 -map 0 -map 1 -c:v mpeg2video -c:a copy -f mpegts", "libqv_demux_mp2.so", {3, 140, 140}},
+    {"clip204.ts", nullptr, "libqv_demux_mp2.so", {140}}, // clip.ts with 204-byte packets, made below
     {"clip.m2ts", "-map 2 -map 0 -c:v mpeg2video -c:a copy -f mpegts -mpegts_m2ts_mode 1", "libqv_demux_mp2.so",
      {3, 140}},
     {"latm.ts", "-map 1 -c:a aac -f mpegts -mpegts_flags latm", "libqv_demux_mp2.so", {141}},
@@ -64,7 +65,7 @@ std::string ContainerFolder()
 {
     std::string recipes;
     for (const auto& c : TestContainers)
-        recipes += std::string(c.file) + c.make;
+        recipes += std::string(c.file) + (c.make ? c.make : "");
     return std::string(DEMUX_TEST_CONTAINERS) + "-" + std::to_string(std::hash<std::string> {}(recipes) % 1000000) + "/";
 }
 
@@ -78,6 +79,27 @@ bool MakeOnce(const std::string& path, const std::string& ffmpegArguments)
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);
     return !ec;
+}
+
+// A transport stream with 204-byte packets: every 188-byte packet followed by 16 bytes of
+// (here empty) Reed-Solomon parity.
+bool MakeWidePackets(const std::string& from, const std::string& to)
+{
+    if (std::filesystem::exists(to))
+        return true;
+    const auto packets = ReadAll(from);
+    std::vector<uint8_t> wide;
+    for (std::size_t pos = 0; pos + 188 <= packets.size(); pos += 188) {
+        wide.insert(wide.end(), packets.begin() + static_cast<std::ptrdiff_t>(pos),
+                    packets.begin() + static_cast<std::ptrdiff_t>(pos + 188));
+        wide.insert(wide.end(), 16, 0);
+    }
+    const std::string temporary = to + "." + std::to_string(::getpid()) + ".tmp";
+    std::ofstream(temporary, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wide.data()), static_cast<std::streamsize>(wide.size()));
+    std::error_code ec;
+    std::filesystem::rename(temporary, to, ec);
+    return !packets.empty() && !ec;
 }
 
 class Containers : public ::testing::Test {
@@ -96,7 +118,8 @@ protected:
             && MakeOnce(dir_ + "mono.aac",
                         "-f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -c:a aac -b:a 64k -f adts");
         for (const auto& c : TestContainers)
-            ready_ = ready_ && MakeOnce(dir_ + c.file, inputs + " -t 2 " + c.make);
+            ready_ = ready_ && (!c.make || MakeOnce(dir_ + c.file, inputs + " -t 2 " + c.make));
+        ready_ = ready_ && MakeWidePackets(dir_ + "clip.ts", dir_ + "clip204.ts");
         if (!std::filesystem::exists(dir_ + "junk.bin"))
             WriteAll(dir_ + "junk.bin", std::string(100000, '\x5A'));
     }
