@@ -12,7 +12,7 @@ TFrameListView::TFrameListView(QWidget* Parent) : QTableView(Parent)
     // The narrow face of a native report list, so the default column widths hold their texts.
     QFont listFont(QStringLiteral("Arial"));
     listFont.setStyleHint(QFont::SansSerif);
-    listFont.setPixelSize(12);
+    listFont.setPixelSize(11);
     setFont(listFont);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

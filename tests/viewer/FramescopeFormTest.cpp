@@ -338,3 +338,14 @@ TEST_F(FramescopeFormTest, SettingsDefaultsAreWrittenOnCloseAndReadAtStart)
     EXPECT_EQ(form->Settings().DemuxFolder, "/srv/extracted/");
     EXPECT_FALSE(form->Settings().CheckForUpdates);
 }
+
+TEST_F(FramescopeFormTest, ATallListHoldsAtMost256Frames)
+{
+    TempFile file("tall.aac", MakeStream(400));
+    form->resize(1190, 9000);
+    QApplication::processEvents();
+    Open(file);
+    EXPECT_GT(RowsCount(), 256);
+    EXPECT_EQ(Rows(), 256);
+    EXPECT_EQ(RowOffset(255), 255 * 371);
+}
