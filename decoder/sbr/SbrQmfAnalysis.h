@@ -1,7 +1,7 @@
 #pragma once
 #include <complex>
 
-#include "sbr/SbrFft.h"
+#include "dsp/CImdct.h"
 
 // 32-band complex analysis QMF bank over the core decoder's output.
 class SbrQmfAnalysis {
@@ -12,5 +12,6 @@ public:
   void process(const float* in, std::complex<float>* out);
 
 private:
+  meliora::CImdct dct_{64};  // its 32-point DCT-IV, scaled by 1/32
   float x_[320];
 };
