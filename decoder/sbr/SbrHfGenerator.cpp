@@ -7,31 +7,39 @@
 namespace sbr {
 namespace {
 
-using cdouble = std::complex<double>;
-
-// Second order prediction coefficients of low band k.
+// Second order prediction coefficients of low band k (covariance method), in double precision
+// with the complex products written out.
 void Predict(const ChannelState& s, int k, cfloat& alpha0, cfloat& alpha1) {
-  // phi[i][j] = sum_n x(n - i) * conj(x(n - j)) over the frame and its look-back
-  cdouble phi01, phi02, phi12;
-  double phi11 = 0.0, phi22 = 0.0;
-  const int n_end = kQmfSlots + 6;
-  for (int n = 0; n < n_end; ++n) {
-    const cdouble x0(s.x_low[n + kHfAdj][k]);
-    const cdouble x1(s.x_low[n + kHfAdj - 1][k]);
-    const cdouble x2(s.x_low[n + kHfAdj - 2][k]);
-    phi01 += x0 * std::conj(x1);
-    phi02 += x0 * std::conj(x2);
-    phi12 += x1 * std::conj(x2);
-    phi11 += std::norm(x1);
-    phi22 += std::norm(x2);
+  // phi_ij = sum_n x(n - i) * conj(x(n - j)) over the frame and its look-back
+  double r01 = 0, i01 = 0, r02 = 0, i02 = 0, r12 = 0, i12 = 0, phi11 = 0, phi22 = 0;
+  for (int n = kHfAdj; n < kQmfSlots + 6 + kHfAdj; ++n) {
+    const double x0r = s.x_low[n][k].real(), x0i = s.x_low[n][k].imag();
+    const double x1r = s.x_low[n - 1][k].real(), x1i = s.x_low[n - 1][k].imag();
+    const double x2r = s.x_low[n - 2][k].real(), x2i = s.x_low[n - 2][k].imag();
+    r01 += x0r * x1r + x0i * x1i;
+    i01 += x0i * x1r - x0r * x1i;
+    r02 += x0r * x2r + x0i * x2i;
+    i02 += x0i * x2r - x0r * x2i;
+    r12 += x1r * x2r + x1i * x2i;
+    i12 += x1i * x2r - x1r * x2i;
+    phi11 += x1r * x1r + x1i * x1i;
+    phi22 += x2r * x2r + x2i * x2i;
   }
-  cdouble a1, a0;
-  const double d = phi22 * phi11 - std::norm(phi12) / (1.0 + 1e-6);
-  if (d != 0.0) a1 = (phi01 * phi12 - phi02 * phi11) / d;
-  if (phi11 != 0.0) a0 = -(phi01 + a1 * std::conj(phi12)) / phi11;
-  if (std::norm(a0) >= 16.0 || std::norm(a1) >= 16.0) a0 = a1 = 0.0;
-  alpha0 = cfloat(a0);
-  alpha1 = cfloat(a1);
+  double a1r = 0, a1i = 0, a0r = 0, a0i = 0;
+  const double d = phi22 * phi11 - (r12 * r12 + i12 * i12) / (1.0 + 1e-6);
+  if (d != 0.0) {
+    // (phi01 * phi12 - phi02 * phi11) / d
+    a1r = (r01 * r12 - i01 * i12 - r02 * phi11) / d;
+    a1i = (r01 * i12 + i01 * r12 - i02 * phi11) / d;
+  }
+  if (phi11 != 0.0) {
+    // -(phi01 + alpha1 * conj(phi12)) / phi11
+    a0r = -(r01 + a1r * r12 + a1i * i12) / phi11;
+    a0i = -(i01 + a1i * r12 - a1r * i12) / phi11;
+  }
+  if (a0r * a0r + a0i * a0i >= 16.0 || a1r * a1r + a1i * a1i >= 16.0) a0r = a0i = a1r = a1i = 0.0;
+  alpha0 = cfloat(static_cast<float>(a0r), static_cast<float>(a0i));
+  alpha1 = cfloat(static_cast<float>(a1r), static_cast<float>(a1i));
 }
 
 }  // namespace
