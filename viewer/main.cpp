@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "FramescopeForm.h"
+#include "TerminationSignals.h"
 #include "WheelKeyFilter.h"
 
 int main(int argc, char* argv[])
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1)
         form.SetCommandLineFile(arguments.at(1));
+    CloseOnTerminationSignals(&form);
     form.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -72,9 +73,12 @@ TEST(ViewerWindow, OpensTheFileNamedOnTheCommandLine)
     EXPECT_TRUE(shot.save(QStringLiteral("artifacts/viewer_main_window.png")));
     EXPECT_GT(shot.width(), 600);
 
-    viewer.terminate();
-    if (!viewer.waitForFinished(5000)) {
+    viewer.terminate(); // closes the window as the user would
+    const bool ended = viewer.waitForFinished(10000);
+    if (!ended) {
         viewer.kill();
         viewer.waitForFinished(5000);
     }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(QFileInfo::exists(config.path() + "/Brelmont/Framescope.conf")) << "settings written on close";
 }
