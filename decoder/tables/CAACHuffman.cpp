@@ -32,7 +32,7 @@ CAACHuffman::CAACHuffman()
         rest /= src.radix;
       }
       for (int j = 0; j < src.dimension; ++j) {
-        if (t.value[j] != 0) ++t.nonzero;
+        if (t.value[j] != 0 && !src.is_signed) ++t.nonzero;
         if (src.has_escape && std::abs(t.value[j]) == escape_magnitude) t.escape = true;
       }
     }

@@ -34,26 +34,33 @@ public:
   template <class Reader>
   int decode_spectrum(Reader& reader, int codebook, int* values) const {
     const Book& book = books_[codebook];
+    // One peek serves the code word and its sign bits (at most 16 + 4 bits).
+    const uint32_t window = reader.show_bits(32);
     int index = 0;
-    int status = book.table.decode(reader, index);
-    if (status != huffman_ok) return status;
+    const int length = book.table.lookup(window, index);
+    const int64_t left = reader.bits_left();
+    if (length == 0) return index > left ? huffman_past_end : huffman_invalid_code;
     const Tuple& t = book.tuples[index];
-    for (int j = 0; j < book.dimension; ++j) values[j] = t.value[j];
-    if (book.is_signed) return huffman_ok;
-    if (t.nonzero) {
-      if (t.nonzero > reader.bits_left()) return huffman_past_end;
-      uint32_t signs = reader.show_bits(t.nonzero);
-      reader.skip_bits(t.nonzero);
-      for (int j = book.dimension - 1; j >= 0; --j) {
-        if (values[j] == 0) continue;
-        if (signs & 1u) values[j] = -values[j];
+    const int used = length + t.nonzero;  // signed books have nonzero = 0
+    if (used > left) return huffman_past_end;
+    reader.skip_bits(used);
+    if (!t.nonzero) {
+      for (int j = 0; j < book.dimension; ++j) values[j] = t.value[j];
+      return huffman_ok;
+    }
+    uint32_t signs = (window << length) >> (32 - t.nonzero);
+    for (int j = book.dimension - 1; j >= 0; --j) {
+      int v = t.value[j];
+      if (v != 0) {
+        if (signs & 1u) v = -v;
         signs >>= 1;
       }
+      values[j] = v;
     }
-    if (!book.has_escape || !t.escape) return huffman_ok;
+    if (!t.escape) return huffman_ok;
     for (int j = 0; j < book.dimension; ++j) {
       if (values[j] != escape_magnitude && values[j] != -escape_magnitude) continue;
-      status = read_escape(reader, values[j]);
+      const int status = read_escape(reader, values[j]);
       if (status != huffman_ok) return status;
     }
     return huffman_ok;
@@ -65,7 +72,7 @@ public:
 private:
   struct Tuple {
     int8_t value[4];  // magnitudes for unsigned books
-    uint8_t nonzero;  // sign bits that follow (unsigned books)
+    uint8_t nonzero;  // sign bits that follow (unsigned books only)
     bool escape;      // a magnitude of 16 (book 11)
   };
   struct Book {

@@ -42,6 +42,18 @@ public:
     return e->value > reader.bits_left() ? huffman_past_end : huffman_invalid_code;
   }
 
+  // The same lookup on 32 peeked bits (first bit in the top bit): the code length (> 0) with
+  // its symbol, or 0 with the depth at which the tree walk fails in symbol.
+  int lookup(uint32_t window, int& symbol) const {
+    const Entry* e = &entries_[window >> (32 - root_bits_)];
+    if (e->length < 0) {
+      const int total = root_bits_ - e->length;
+      e = &entries_[e->value + ((window >> (32 - total)) & ((1u << -e->length) - 1))];
+    }
+    symbol = e->value;
+    return e->length;
+  }
+
   int root_bits() const { return root_bits_; }
   int max_length() const { return max_length_; }
 

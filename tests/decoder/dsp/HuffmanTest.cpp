@@ -212,3 +212,79 @@ TEST(Huffman, GeneratedCodebooksMatchTheTableFiles) {
     check(name, spectrum_codebooks[cb].codes, spectrum_codebooks[cb].entries, spectrum_codebooks[cb].dimension);
   }
 }
+
+namespace {
+
+// Reference for a whole spectral tuple: tree walk, then sign and escape bits one at a time.
+int reference_tuple(TestBitReader& r, int codebook, int* values) {
+  const SpectrumCodebook& book = spectrum_codebooks[codebook];
+  static const std::vector<TreeWalker> trees = [] {
+    std::vector<TreeWalker> t;
+    for (int cb = 0; cb <= 11; ++cb) t.emplace_back(spectrum_codebooks[cb].codes, spectrum_codebooks[cb].entries);
+    return t;
+  }();
+  const TreeWalker& tree = trees[codebook];
+  int index = 0;
+  const int status = tree.decode(r, index);
+  if (status != huffman_ok) return status;
+  for (int j = book.dimension - 1; j >= 0; --j) {
+    values[j] = index % book.radix - book.value_offset;
+    index /= book.radix;
+  }
+  auto bit = [&](int& out) {
+    if (r.bits_left() < 1) return false;
+    out = static_cast<int>(r.show_bits(1));
+    r.skip_bits(1);
+    return true;
+  };
+  if (!book.is_signed)
+    for (int j = 0; j < book.dimension; ++j) {
+      int b = 0;
+      if (values[j] == 0) continue;
+      if (!bit(b)) return huffman_past_end;
+      if (b) values[j] = -values[j];
+    }
+  if (!book.has_escape) return huffman_ok;
+  for (int j = 0; j < book.dimension; ++j) {
+    if (std::abs(values[j]) != 16) continue;
+    int prefix = 0, b = 0;
+    for (;;) {
+      if (!bit(b)) return huffman_past_end;
+      if (!b) break;
+      if (++prefix > 8) return huffman_invalid_escape;
+    }
+    int word = 0;
+    for (int i = 0; i < prefix + 4; ++i) {
+      if (!bit(b)) return huffman_past_end;
+      word = word * 2 + b;
+    }
+    values[j] = (values[j] < 0 ? -1 : 1) * ((1 << (prefix + 4)) + word);
+  }
+  return huffman_ok;
+}
+
+}  // namespace
+
+TEST(Huffman, SpectrumDecodingMatchesTheBitByBitReference) {
+  std::mt19937 rng(99);
+  const CAACHuffman& h = CAACHuffman::instance();
+  for (int cb = 1; cb <= 11; ++cb) {
+    const SpectrumCodebook& book = spectrum_codebooks[cb];
+    for (int trial = 0; trial < 3000; ++trial) {
+      TestBitReader in;
+      // A real code word (escape-heavy for book 11) followed by random bits, cut anywhere.
+      const int index = cb == 11 && trial % 3 == 0 ? 16 * 17 + static_cast<int>(rng() % 17) : static_cast<int>(rng() % book.entries);
+      in.push(book.codes[index].code, book.codes[index].length);
+      for (int k = 0; k < 3; ++k) in.push(trial % 5 == 0 ? 0xFFFFFFFFu : rng(), 32);
+      in.bits.resize(rng() % (in.bits.size() + 1));
+      TestBitReader a = in, b = in;
+      int va[4] = {}, vb[4] = {};
+      const int sa = h.decode_spectrum(a, cb, va);
+      const int sb = reference_tuple(b, cb, vb);
+      ASSERT_EQ(sa, sb) << "book " << cb << " trial " << trial;
+      if (sa != huffman_ok) continue;
+      for (int j = 0; j < book.dimension; ++j) ASSERT_EQ(va[j], vb[j]) << "book " << cb << " trial " << trial;
+      ASSERT_EQ(a.pos, b.pos) << "book " << cb << " trial " << trial;
+    }
+  }
+}
