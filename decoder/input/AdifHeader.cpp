@@ -13,7 +13,9 @@ int parse_adif_header(CBitstreamReader& reader, PceRecord& pce)
 {
     const int64_t remaining = reader.bytes_remaining();
     const uint8_t* at = reader.buffer() + reader.bytes_used();
-    if (remaining > 8 && std::memcmp(at, "ADIF", 4) != 0) {
+    // Four bytes decide it; waiting for more (as for a short raw data block at the end of an ADIF
+    // stream) would hold that block back for good.
+    if (remaining >= 4 && std::memcmp(at, "ADIF", 4) != 0) {
         return MELIORA_ERR_INVALID;
     }
     if (remaining < kMinimumBytes) {

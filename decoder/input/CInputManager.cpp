@@ -91,14 +91,9 @@ int CInputManager::next_access_unit()
         }
         reader_.restore(start);
     }
-    // The ADIF header opens the file once; later units of an ADIF stream are raw data blocks.
-    if ((format == STREAM_FORMAT_ADIF && !adif_header_read_) || format == STREAM_FORMAT_UNKNOWN) {
+    if (format == STREAM_FORMAT_ADIF || format == STREAM_FORMAT_UNKNOWN) {
         const int result = parse_adif_header(reader_, adif_pce_);
-        if (result == MELIORA_OK) {
-            adif_header_read_ = true;
-            return MELIORA_OK;
-        }
-        if (result == MELIORA_MORE_DATA) {
+        if (result == MELIORA_OK || result == MELIORA_MORE_DATA) {
             return result;
         }
     }

@@ -44,7 +44,6 @@ private:
     bool has_input_ = false;
     CLATMParser latm_;
     bool in_latm_ = false;
-    bool adif_header_read_ = false;
     int64_t frame_start_ = 0;
     PceRecord adif_pce_{};
 };

@@ -228,6 +228,11 @@ TEST(AdifHeader, ReadsHeaderAndProgramConfig)
     EXPECT_EQ(parse_adif_header(other, pce), -1);
     CBitstreamReader short_data(mono.data(), 12);
     EXPECT_EQ(parse_adif_header(short_data, pce), 1);
+    // Four bytes are enough to tell: a short raw data block is not held back as maybe-ADIF.
+    CBitstreamReader short_other(not_adif.data(), 5);
+    EXPECT_EQ(parse_adif_header(short_other, pce), -1);
+    CBitstreamReader too_short(not_adif.data(), 3);
+    EXPECT_EQ(parse_adif_header(too_short, pce), 1);
 }
 
 } // namespace

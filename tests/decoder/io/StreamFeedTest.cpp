@@ -1,6 +1,8 @@
 #include "IoTestSupport.h"
 #include "input/CBitstreamReader.h"
+#include "input/AccessUnitSplitter.h"
 #include "input/ProgramConfigElement.h"
+#include "syntax/CAACDecoder.h"
 #include "stream/CAADEngine.h"
 #include "stream/StreamObject.h"
 
@@ -288,13 +290,18 @@ struct DriveCounts {
 };
 
 // The validation engine's road through the public interface, with the real decoder.
-DriveCounts drive(const std::vector<uint8_t>& data, size_t piece)
+// A negative format detects the header first; otherwise format and rate are configured.
+DriveCounts drive(const std::vector<uint8_t>& data, size_t piece, int32_t format = -1, int32_t rate = -1)
 {
     AACin_Audio_stream* stream = stream_open(nullptr, nullptr);
-    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
-    stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(data.size()));
+    if (format < 0) {
+        stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+        stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(data.size()));
+    }
     DecoderSettings settings;
     std::memset(&settings, 0xFF, sizeof settings);
+    settings.stream_format = format;
+    settings.sampling_rate = rate;
     EXPECT_EQ(stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof settings), 0);
     std::vector<uint8_t> pcm(32768);
     OutputBufferRecord record{};
@@ -321,22 +328,40 @@ DriveCounts drive(const std::vector<uint8_t>& data, size_t piece)
     return counts;
 }
 
+// The raw data blocks the input side finds, parsed for their ends by the decoder's syntax.
+int complete_units(const char* fixture)
+{
+    const std::vector<uint8_t> data = iotest::fixture(fixture);
+    DecodingState state;
+    CAACDecoder parser(&state);
+    AccessUnitSplitter splitter(state, &parser);
+    int64_t left = 0;
+    return static_cast<int>(splitter.split(data.data(), static_cast<int64_t>(data.size()), left).size());
+}
+
 TEST(StreamWithDecoder, DecodesEveryUnitOfTheFixturesTable)
 {
     struct Case {
         const char* fixture;
         size_t piece;
         int decoded;
+        int32_t format;
+        int32_t rate;
     };
     const Case cases[] = {
-        {"lc_stereo_silence_48k.aac", 1 << 20, 142},
-        {"lc_stereo_silence_48k.aac", 100, 142},
-        {"lc_51_pce_48k_3frames.aac", 1 << 20, 3},
-        {"lc_stereo_44k_6units.loas", 1 << 20, 6},
-        {"lc_mono_48k_smc1_6units.loas", 333, 6},
+        {"lc_stereo_silence_48k.aac", 1 << 20, 142, -1, -1},
+        {"lc_stereo_silence_48k.aac", 100, 142, -1, -1},
+        {"lc_stereo_silence_48k.aac", 1 << 20, 142, STREAM_FORMAT_ADTS, -1},
+        {"lc_51_pce_48k_3frames.aac", 1 << 20, 3, -1, -1},
+        {"lc_stereo_44k_6units.loas", 1 << 20, 6, -1, -1},
+        {"lc_mono_48k_smc1_6units.loas", 333, 6, -1, -1},
+        {"lc_stereo_44k_6units.loas", 1 << 20, 6, STREAM_FORMAT_UNKNOWN, -1},
+        // The 2048-byte head of an ADIF file: its complete raw data blocks, then a cut one.
+        {"lc_mono_44k_cbr_head.adif", 1 << 20, complete_units("lc_mono_44k_cbr_head.adif"), STREAM_FORMAT_ADIF, 44100},
+        {"lc_51_48k_head.adif", 700, complete_units("lc_51_48k_head.adif"), STREAM_FORMAT_ADIF, 48000},
     };
     for (const Case& c : cases) {
-        const DriveCounts counts = drive(iotest::fixture(c.fixture), c.piece);
+        const DriveCounts counts = drive(iotest::fixture(c.fixture), c.piece, c.format, c.rate);
         EXPECT_EQ(counts.decoded, c.decoded) << c.fixture << " in pieces of " << c.piece;
         EXPECT_EQ(counts.errors, 0) << c.fixture << " in pieces of " << c.piece;
         EXPECT_GT(counts.pcm_bytes, 0) << c.fixture;
