@@ -140,7 +140,7 @@ int Run(int argc, char** argv)
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(output.c_str(), "wb"), &std::fclose);
     if (!out)
         return cli::Fail(Name, "cannot create '" + output + "'");
-    auto piece = std::make_unique<uint8_t[]>(PieceSize);
+    auto piece = std::make_unique_for_overwrite<uint8_t[]>(PieceSize);
     int64_t written = 0;
     ByteProgress progress;
     demux.StartDemultiplexingStream(index);

@@ -6,7 +6,7 @@
 TBuffer::TBuffer(int32_t Size, int32_t Increment) : FIncrement(std::max<int32_t>(Increment, 0))
 {
     if (Size > 0) {
-        FBuf = std::make_unique<uint8_t[]>(static_cast<std::size_t>(Size));
+        FBuf = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(Size));
         FSize = Size;
     }
 }
@@ -24,7 +24,7 @@ void TBuffer::AddData(const uint8_t* pData, int32_t DataSize)
 void TBuffer::SetSize(int32_t NewSize)
 {
     const int32_t len = Len();
-    auto block = std::make_unique<uint8_t[]>(static_cast<std::size_t>(std::max(NewSize, len)));
+    auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(std::max(NewSize, len)));
     if (len > 0)
         std::memcpy(block.get(), Head(), static_cast<std::size_t>(len));
     FBuf = std::move(block);

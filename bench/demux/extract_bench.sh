@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Extracts the AAC stream of a large transport stream with framescope-cli and with FFmpeg
-# (-map 0:a:0 -c copy -f adts), alternately, three times each; prints the best times, their
-# ratio, whether the outputs are identical, and the peak memory of each.
+# (-map 0:a:0 -c copy -f adts), alternately, five times each; prints the best wall-clock and
+# processor (user + system) times, their ratios, the peak memory of each and whether the
+# outputs are identical. On a busy machine the processor time is the steadier figure.
 # Usage: extract_bench.sh FRAMESCOPE_CLI WORK_FOLDER [TS_FILE]
 set -euo pipefail
 cli=$1
@@ -18,30 +19,34 @@ if [[ ! -s "$ts" ]]; then
   rm -f "$src"
 fi
 
-now() { date +%s.%N; }
-best_ours=999999
-best_ffmpeg=999999
-for round in 1 2 3; do
-  rm -f "$work/ours.aac" "$work/ffmpeg.aac"
-  t0=$(now)
-  "$cli" extract "$ts" -o "$work/ours.aac" >/dev/null
-  t1=$(now)
-  ffmpeg -v error -y -i "$ts" -map 0:a:0 -c copy -f adts "$work/ffmpeg.aac"
-  t2=$(now)
-  best_ours=$(echo "$t1 - $t0" | bc -l | awk -v b="$best_ours" '{print ($1 < b) ? $1 : b}')
-  best_ffmpeg=$(echo "$t2 - $t1" | bc -l | awk -v b="$best_ffmpeg" '{print ($1 < b) ? $1 : b}')
-done
+# measure NAME COMMAND...: runs the command once under /usr/bin/time, keeps the best figures.
+declare -A wall cpu rss
+measure() {
+  local name=$1
+  shift
+  local report=$work/time.txt
+  /usr/bin/time -f "%e %U %S %M" -o "$report" "$@" >/dev/null
+  read -r e u s m <"$report"
+  local c
+  c=$(echo "$u + $s" | bc -l)
+  if [[ -z "${wall[$name]:-}" ]] || (($(echo "$e < ${wall[$name]}" | bc -l))); then wall[$name]=$e; fi
+  if [[ -z "${cpu[$name]:-}" ]] || (($(echo "$c < ${cpu[$name]}" | bc -l))); then cpu[$name]=$c; fi
+  rss[$name]=$m
+}
 
-# Peak resident memory of one run each.
-rss_ours=$(/usr/bin/time -f %M "$cli" extract "$ts" -o "$work/ours.aac" 2>&1 >/dev/null | tail -1)
-rss_ffmpeg=$(/usr/bin/time -f %M ffmpeg -v error -y -i "$ts" -map 0:a:0 -c copy -f adts "$work/ffmpeg.aac" 2>&1 | tail -1)
+for round in 1 2 3 4 5; do
+  measure ours "$cli" extract "$ts" -o "$work/ours.aac"
+  measure ffmpeg ffmpeg -v error -y -i "$ts" -map 0:a:0 -c copy -f adts "$work/ffmpeg.aac"
+done
 
 size=$(stat -c %s "$ts")
 if cmp -s "$work/ours.aac" "$work/ffmpeg.aac"; then same=identical; else same=DIFFERENT; fi
-printf 'input: %s (%d MB)\n' "$ts" $((size / 1048576))
-printf 'framescope-cli extract: %.3f s\n' "$best_ours"
-printf 'ffmpeg -c copy -f adts:  %.3f s\n' "$best_ffmpeg"
-printf 'ratio (ours / ffmpeg):  %.2f (goal: at most 1.20); outputs %s\n' \
-  "$(echo "$best_ours / $best_ffmpeg" | bc -l)" "$same"
-printf 'peak memory: ours %d KiB, ffmpeg %d KiB, ratio %.2f\n' "$rss_ours" "$rss_ffmpeg" \
-  "$(echo "$rss_ours / $rss_ffmpeg" | bc -l)"
+ratio() { echo "$1 / $2" | bc -l; }
+printf 'input: %s (%d MB); outputs %s\n' "$ts" $((size / 1048576)) "$same"
+printf '%-28s %8s %8s\n' "" "wall s" "cpu s"
+printf '%-28s %8.2f %8.2f\n' "framescope-cli extract" "${wall[ours]}" "${cpu[ours]}"
+printf '%-28s %8.2f %8.2f\n' "ffmpeg -c copy -f adts" "${wall[ffmpeg]}" "${cpu[ffmpeg]}"
+printf '%-28s %8.2f %8.2f   (goal: at most 1.20)\n' "ratio ours / ffmpeg" \
+  "$(ratio "${wall[ours]}" "${wall[ffmpeg]}")" "$(ratio "${cpu[ours]}" "${cpu[ffmpeg]}")"
+printf 'peak memory: ours %d KiB, ffmpeg %d KiB, ratio %.2f\n' "${rss[ours]}" "${rss[ffmpeg]}" \
+  "$(ratio "${rss[ours]}" "${rss[ffmpeg]}")"
