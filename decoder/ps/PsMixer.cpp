@@ -1,5 +1,6 @@
 #include "ps/PsMixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -57,8 +58,9 @@ void PsMixer::reset() {
 PsMixer::Matrix PsMixer::compute(const FrameParams& p, int iid, int icc, int ipd, int opd, bool phase, int band) {
   const float* iid_db = p.iid_fine ? kPsIidDbFine : kPsIidDbDefault;
   const int offset = p.iid_fine ? 15 : 7;
-  const float c = std::pow(10.0f, iid_db[iid + offset] / 20.0f);
-  const float rho = kPsIccRho[icc];
+  // indexes held over from a frame with the other IID resolution may lie outside this one's grid
+  const float c = std::pow(10.0f, iid_db[std::clamp(iid, -offset, offset) + offset] / 20.0f);
+  const float rho = kPsIccRho[std::clamp(icc, 0, 7)];
   float h11, h12, h21, h22;
   if (p.icc_mode < 3) {
     const float c1 = std::sqrt(2.0f / (1.0f + c * c));

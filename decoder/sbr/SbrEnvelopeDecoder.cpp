@@ -7,7 +7,8 @@ namespace sbr {
 
 bool DecodeDeltas(ChannelFrame& c, const FrequencyTables& t, ChannelState& s, bool balance) {
   const int step = balance ? 2 : 1;
-  const int max_env = balance ? 48 : 127;
+  // 3 dB steps cover half the range of 1.5 dB steps; beyond it the energies leave the float range
+  const int max_env = balance ? (c.amp_res ? 24 : 48) : (c.amp_res ? 63 : 127);
   for (int e = 0; e < c.num_env; ++e) {
     int res = c.freq_res[e];
     int bands = res ? t.n_high : t.n_low;
