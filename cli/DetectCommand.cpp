@@ -96,18 +96,23 @@ long header_offset(const std::string& text)
     return at == std::string::npos ? 0 : std::strtol(text.c_str() + at + 7, nullptr, 10);
 }
 
-int list_units(const std::vector<uint8_t>& data, int32_t format)
+// Raw data blocks are parsed with the configuration detection found (or the decoder's defaults).
+int list_units(const std::vector<uint8_t>& data, int64_t base, int32_t format, const AudioFormatRecord* config)
 {
     DecodingState state;
     state.stream_format = format;
     CAACDecoder parser(&state);
     AccessUnitSplitter splitter(state, &parser);
+    if (config != nullptr) {
+        splitter.set_raw_config(config->profile + 1, config->sampling_rate, config->channel_configuration);
+    }
     // A LATM configuration comes with the stream's own sync points; nothing needs handing over.
     int64_t left = 0;
-    const std::vector<AccessUnitSpan> units = splitter.split(data.data(), static_cast<int64_t>(data.size()), left);
+    const int64_t length = static_cast<int64_t>(data.size()) - base;
+    const std::vector<AccessUnitSpan> units = splitter.split(data.data() + base, length, left);
     std::printf("index,offset,size\n");
     for (size_t i = 0; i < units.size(); ++i) {
-        std::printf("%zu,%lld,%lld\n", i, static_cast<long long>(units[i].offset),
+        std::printf("%zu,%lld,%lld\n", i, static_cast<long long>(base + units[i].offset),
                     static_cast<long long>(units[i].size));
     }
     if (left > 0) {
@@ -167,7 +172,7 @@ int Run(int argc, char** argv)
         }
         // ADIF and raw streams carry no header that detection knows; the input side still splits them.
         std::printf("header: none\nmessage: %s\nreturned: 0\n", error_text.c_str());
-        return list_units(data, STREAM_FORMAT_UNKNOWN);
+        return list_units(data, 0, STREAM_FORMAT_UNKNOWN, nullptr);
     }
     AudioFormatRecord* format = nullptr;
     stream->control(stream, 0, CTRL_GET_FORMAT, &format, MELIORA_AUDIO_FORMAT_SIZE);
@@ -182,9 +187,14 @@ int Run(int argc, char** argv)
     std::printf("channel_configuration: %d\n", format->channel_configuration);
     std::printf("offset: %ld\n", header_offset(info_text));
     std::printf("returned: %u\n", returned);
+    int status = 0;
+    if (units) {
+        // A bare AudioSpecificConfig is not part of the stream's access units.
+        const int64_t base = kind == "AudioSpecificConfig" ? returned : 0;
+        status = list_units(data, base, stream_format, format);
+    }
     stream->release(stream);
-
-    return units ? list_units(data, stream_format) : 0;
+    return status;
 }
 
 } // namespace
