@@ -296,7 +296,8 @@ TEST_F(Containers, FirstESMediaTypeSeesOneAACStream)
         int32_t type;
     };
     const Case cases[] = {
-        {"clip.aac", true, 140}, {"clip.ts", true, 140}, {"latm.ts", true, 141}, {"multi.ts", false, 3},
+        {"clip.aac", true, 140}, {"clip.ts", true, 140}, {"latm.ts", true, 141},
+        {"clip.m2ts", false, 3}, {"multi.ts", false, 3},
     };
     for (const auto& c : cases) {
         int32_t type = -1;
