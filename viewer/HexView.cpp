@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <vector>
 
@@ -208,6 +209,10 @@ int THexView::PageBytes() const
 
 bool THexView::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == FRichEdit && Event->type() == QEvent::Resize && FFileStream) {
+        // As many lines as now fit, from the same place.
+        QTimer::singleShot(0, this, [this] { RefreshFileData(-1); });
+    }
     if (Watched == FRichEdit && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
         switch (key->key()) {

@@ -125,3 +125,30 @@ TEST_F(HexViewTest, KeysMoveByLinesAndPagesWithinTheFile)
     QTest::keyClick(&edit, Qt::Key_Home, Qt::ShiftModifier);
     EXPECT_EQ(view.LastRefreshOffset(), 4999);
 }
+
+TEST_F(HexViewTest, ScrollBarMovesByLinesPagesAndThumb)
+{
+    TempFile file("hex_scroll.bin", Counting(100000));
+    ASSERT_EQ(view.OpenFile(file.Path()), S_OK);
+    const int64_t page = 16 * (edit.viewport()->height() / 16);
+    struct Step { QAbstractSlider::SliderAction Action; int64_t Expected; };
+    const Step steps[] = {
+        {QAbstractSlider::SliderSingleStepAdd, 16}, {QAbstractSlider::SliderPageStepAdd, 16 + page},
+        {QAbstractSlider::SliderSingleStepSub, page}, {QAbstractSlider::SliderToMinimum, 0},
+    };
+    for (const Step& s : steps) {
+        bar.triggerAction(s.Action);
+        EXPECT_EQ(view.LastRefreshOffset(), s.Expected) << s.Action;
+        EXPECT_EQ(bar.value(), int(s.Expected * 100000 / 100000)) << s.Action;
+    }
+    bar.setSliderPosition(50000); // dragging the thumb to the middle
+    EXPECT_EQ(view.LastRefreshOffset(), 50000);
+    EXPECT_TRUE(Line(0).startsWith("0x000000000000C350"));
+    bar.setSliderPosition(100000);
+    EXPECT_EQ(view.LastRefreshOffset(), 99999);
+
+    bar.triggerAction(QAbstractSlider::SliderToMinimum);
+    edit.resize(760, 300); // fewer lines fit: the pane follows
+    QTest::qWait(50);
+    EXPECT_EQ(edit.document()->blockCount(), view.LinesShown());
+}
