@@ -31,16 +31,25 @@ int32_t to_s8(float x)
     return static_cast<int32_t>(std::clamp<int64_t>(v, -128, 127));
 }
 
+// Clamping the float to the integer bounds first gives the same value as truncating first, and
+// leaves a loop the compiler can vectorise. NaN becomes 0.
+inline int32_t rounded_clamped(float scaled, float x, float low, float high)
+{
+    float sum = scaled + (x > 0 ? kHalf : -kHalf);
+    sum = sum == sum ? sum : 0.0f;
+    sum = sum < low ? low : sum;
+    sum = sum > high ? high : sum;
+    return static_cast<int32_t>(sum);
+}
+
 int32_t to_s16(float x)
 {
-    const float sum = x + (x > 0 ? kHalf : -kHalf);
-    return std::clamp<int32_t>(truncate(sum), -32768, 32767);
+    return rounded_clamped(x, x, -32768.0f, 32767.0f);
 }
 
 int32_t to_s24(float x)
 {
-    const float sum = 256.0f * x + (x > 0 ? kHalf : -kHalf);
-    return std::clamp<int32_t>(truncate(sum), -8388608, 8388607);
+    return rounded_clamped(256.0f * x, x, -8388608.0f, 8388607.0f);
 }
 
 } // namespace
