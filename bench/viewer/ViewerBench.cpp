@@ -1,7 +1,9 @@
 // Drives the main window (offscreen) on a multi-gigabyte ADTS stream and prints what a user
 // feels: how soon the first page shows after the open, how soon a thumb jump into territory the
 // mapper has not reached shows its frames, and what the map costs per frame, each beside its
-// target as a ratio.
+// target as a ratio. Figures "as found" include reading the file from disk: the first page reads
+// the stream's first megabytes for the format tests, and a jump ahead of the mapper reads the
+// 20 MiB block the direct search starts with.
 // Usage: viewer_bench STREAM [GiB]   (STREAM is generated from the bundled sample when missing)
 
 #include <QApplication>
@@ -111,23 +113,30 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // The same open without the format tests, to show what the tests themselves cost.
+    std::printf("stream: %s, %.2f GiB, %d rows per page\n", path.c_str(), double(size) / (1LL << 30), form.FrameCache().FRowsCount);
+    PrintFigure("first page after the open (cache as found)", firstPage, "ms", 200);
+
+    // Again with the stream's start in the page cache: what the window itself costs.
     {
-        TFramescopeForm unchecked;
-        unchecked.show();
-        unchecked.resize(1190, 558);
+        TFramescopeForm again;
+        again.SetMessageBoxHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
+        again.show();
+        again.resize(1190, 558);
         QApplication::processEvents();
         const auto start = Clock::now();
-        unchecked.LoadFile(path, true);
-        Repaint(unchecked);
-        std::printf("%-44s %10.2f ms\n", "first page, open without the format tests", Ms(Clock::now() - start));
+        again.OpenMediaFile(path);
+        Repaint(again);
+        PrintFigure("first page after the open (warm cache)", Ms(Clock::now() - start), "ms", 200);
+        again.UnloadFile();
+        const auto unchecked = Clock::now();
+        again.LoadFile(path, true);
+        Repaint(again);
+        PrintFigure("  the same without the format probes", Ms(Clock::now() - unchecked), "ms", 200);
     }
-    std::printf("stream: %s, %.2f GiB, %d rows per page\n", path.c_str(), double(size) / (1LL << 30), form.FrameCache().FRowsCount);
-    PrintFigure("first page after the open", firstPage, "ms", 200);
 
     // Thumb jumps ahead of the mapper, farthest first so the mapper is behind each of them.
-    std::vector<double> jumps;
-    for (double fraction : {0.97, 0.9, 0.75, 0.6, 0.5}) {
+    std::vector<double> jumps, warmJumps;
+    for (double fraction : {0.97, 0.9, 0.75, 0.6, 0.5, 0.97, 0.9, 0.75, 0.6, 0.5}) {
         const int position = int(form.ScrollBar1->maximum() * fraction);
         const int64_t target = int64_t(position) * TFramescopeForm::ScrollUnit;
         if (mapper->Finished() || mapper->LastMappedOffset() >= target)
@@ -143,12 +152,17 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "viewer_bench: thumb jump to %lld showed no frames after it\n", (long long)target);
             return 1;
         }
-        jumps.push_back(ms);
+        (jumps.size() < 5 ? jumps : warmJumps).push_back(ms);
     }
     if (!jumps.empty()) {
         std::sort(jumps.begin(), jumps.end());
         PrintFigure("thumb jump into unmapped territory (median)", jumps[jumps.size() / 2], "ms", 100);
         PrintFigure("thumb jump into unmapped territory (worst)", jumps.back(), "ms", 100);
+    }
+    if (!warmJumps.empty()) {
+        std::sort(warmJumps.begin(), warmJumps.end());
+        PrintFigure("same jumps again, warm cache (median)", warmJumps[warmJumps.size() / 2], "ms", 100);
+        PrintFigure("same jumps again, warm cache (worst)", warmJumps.back(), "ms", 100);
     } else {
         std::printf("thumb jump: the mapper was ahead of every jump (stream too small)\n");
     }
