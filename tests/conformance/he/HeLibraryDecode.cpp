@@ -8,13 +8,18 @@
 #include "meliora.h"
 
 HeDecode DecodeHeWithLibrary(const std::string& path) {
-  HeDecode out;
   std::ifstream file(path, std::ios::binary);
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (data.empty()) {
+    HeDecode out;
     out.error = "cannot read " + path;
     return out;
   }
+  return DecodeHeBytes(data);
+}
+
+HeDecode DecodeHeBytes(const std::vector<uint8_t>& data) {
+  HeDecode out;
   static DynamicLibrary library;
   if (!library.IsLoaded() && !library.Load(std::string(FRAMESCOPE_BIN_DIR) + "/libcv_meliora.so")) {
     out.error = "cannot load the decoder: " + library.LastError();
@@ -40,7 +45,8 @@ HeDecode DecodeHeWithLibrary(const std::string& path) {
   }
   std::vector<uint8_t> pcm(1 << 17);
   size_t position = 0;
-  for (int idle = 0; idle < 8;) {
+  // each call takes input or delivers output; a few idle calls in a row mean the end
+  for (int idle = 0, calls = 0; idle < 8 && calls < 1000000; ++calls) {
     OutputBufferRecord record{};
     record.buffer = pcm.data();
     record.size = static_cast<int32_t>(pcm.size());

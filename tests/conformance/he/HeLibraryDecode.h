@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,3 +13,4 @@ struct HeDecode {
 };
 
 HeDecode DecodeHeWithLibrary(const std::string& path);
+HeDecode DecodeHeBytes(const std::vector<uint8_t>& data);
