@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "BlockBuilder.h"
@@ -94,6 +95,59 @@ TEST_F(CAACDecoderTest, SectionFailures)
         b.put(c.codebook, 4).put(c.length, 5).put(0, 32);
         EXPECT_EQ(Decode(b), -5);
         EXPECT_EQ(LastError(), c.error);
+    }
+}
+
+TEST_F(CAACDecoderTest, ChannelSideInformationFailures)
+{
+    struct Case {
+        const char* name;
+        int object_type;
+        std::function<void(BlockBuilder&)> write;
+        int code;
+        const char* error;  // null: the last-error text is not checked
+    };
+    const Case cases[] = {
+        {"long max_sfb above the bands", 2,
+         [](BlockBuilder& b) { b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(50, 6); }, -5,
+         nullptr},
+        {"short max_sfb above the bands", 2,
+         [](BlockBuilder& b) { b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(2, 2).put(0, 1).put(15, 4).put(0, 7); },
+         -5, nullptr},
+        {"reserved M/S mask", 2,
+         [](BlockBuilder& b) { b.put(kCpe, 3).put(0, 4).put(1, 1).put(0, 1).put(0, 2).put(0, 1).put(0, 6).put(0, 1).put(3, 2); },
+         -5, "Mid-side mask reserved value"},
+        {"prediction reset group 0", 1,
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(1, 6).put(1, 1).put(1, 1).put(0, 5);
+         },
+         -5, "Invalid prediction reset group number"},
+        {"prediction reset group 31", 1,
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(1, 6).put(1, 1).put(1, 1).put(31, 5);
+         },
+         -5, "Invalid prediction reset group number"},
+        {"gain control", 2,
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(0, 6).put(0, 1).put(0, 2).put(1, 1);
+         },
+         -4, "Gain control is not supported"},
+        {"pulses in short windows", 2,
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(2, 2).put(0, 1).put(0, 4).put(0x7F, 7).put(1, 1);
+         },
+         -5, "Pulse data present for short windows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.frame.object_type = c.object_type;
+        BlockBuilder b;
+        c.write(b);
+        b.put(0, 64).end();
+        EXPECT_EQ(Decode(b), c.code);
+        if (c.error) {
+            EXPECT_EQ(LastError(), c.error);
+        }
     }
 }
 
