@@ -151,29 +151,27 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& data)
     return std::fread(data.data(), 1, data.size(), file.get()) == data.size();
 }
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
+void PutLe(uint8_t* at, uint32_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 std::vector<uint8_t> WavHeader(const FormatChoice& format, int channels, int rate, uint64_t data_bytes)
 {
     const uint32_t data32 = data_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(data_bytes);
-    std::vector<uint8_t> h;
-    const auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
-    tag("RIFF");
-    PutLe(h, data32 + 36, 4);
-    tag("WAVE");
-    tag("fmt ");
-    PutLe(h, 16, 4);
-    PutLe(h, format.wav_tag, 2);
-    PutLe(h, static_cast<uint32_t>(channels), 2);
-    PutLe(h, static_cast<uint32_t>(rate), 4);
-    PutLe(h, static_cast<uint32_t>(rate * channels * format.bytes_out), 4);
-    PutLe(h, static_cast<uint32_t>(channels * format.bytes_out), 2);
-    PutLe(h, static_cast<uint32_t>(8 * format.bytes_out), 2);
-    tag("data");
-    PutLe(h, data32, 4);
+    std::vector<uint8_t> h(44);
+    std::memcpy(&h[0], "RIFF", 4);
+    PutLe(&h[4], data32 + 36, 4);
+    std::memcpy(&h[8], "WAVEfmt ", 8);
+    PutLe(&h[16], 16, 4);
+    PutLe(&h[20], format.wav_tag, 2);
+    PutLe(&h[22], static_cast<uint32_t>(channels), 2);
+    PutLe(&h[24], static_cast<uint32_t>(rate), 4);
+    PutLe(&h[28], static_cast<uint32_t>(rate * channels * format.bytes_out), 4);
+    PutLe(&h[32], static_cast<uint32_t>(channels * format.bytes_out), 2);
+    PutLe(&h[34], static_cast<uint32_t>(8 * format.bytes_out), 2);
+    std::memcpy(&h[36], "data", 4);
+    PutLe(&h[40], data32, 4);
     return h;
 }
 
