@@ -42,6 +42,11 @@ const Clip kClips[] = {
     {"main_mono", kMono, "-c:a aac -profile:a aac_main -aac_pred 1 -b:a 48k -aac_pns 0", 1},
 };
 
+void PrintTo(const Clip& clip, std::ostream* os)
+{
+    *os << clip.name;
+}
+
 bool RunShell(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
