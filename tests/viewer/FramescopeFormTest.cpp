@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -348,4 +349,31 @@ TEST_F(FramescopeFormTest, ATallListHoldsAtMost256Frames)
     EXPECT_GT(RowsCount(), 256);
     EXPECT_EQ(Rows(), 256);
     EXPECT_EQ(RowOffset(255), 255 * 371);
+}
+
+TEST_F(FramescopeFormTest, OpensEveryAdtsStreamOfTheCorpus)
+{
+    const QDir corpus(QStringLiteral(FRAMESCOPE_CORPUS "/adts"));
+    if (!corpus.exists())
+        GTEST_SKIP() << "stream corpus not present";
+    answer = QMessageBox::No;
+    int opened = 0;
+    for (const QFileInfo& info : corpus.entryInfoList({"*.aac"}, QDir::Files, QDir::Name)) {
+        messages.clear();
+        const std::string path = info.absoluteFilePath().toStdString();
+        form->OpenMediaFile(path);
+        // The quick ADTS probe does not count 8000 Hz headers (index 11) as sync patterns, so such
+        // a stream is only opened on the user's word.
+        if (info.fileName().contains("rate_8000_")) {
+            EXPECT_EQ(messages.size(), 1) << path;
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << path;
+        EXPECT_EQ(form->FileName(), path);
+        EXPECT_GT(Rows(), 0) << path;
+        EXPECT_EQ(RowOffset(0), 0) << path;
+        EXPECT_EQ(form->TreeView1->topLevelItem(0)->text(0), "adts_frame()") << path;
+        ++opened;
+    }
+    EXPECT_GT(opened, 20);
 }
