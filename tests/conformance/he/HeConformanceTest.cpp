@@ -18,8 +18,10 @@ struct HeStream {
   int channels;
   // Largest difference in 16-bit LSB after rounding both sides to 16 bits; the target is 1.
   // Where it is exceeded the difference sits in the SBR range of one channel, in the few frames
-  // where a pure tone sweeps across a patch border (QMF bands 40 to 45 of the 48 kHz stream); the
-  // figure moves with the rounding of the filter banks, so one LSB of slack is allowed.
+  // where a pure tone sweeps across a patch border (QMF bands 40 to 45 of the 48 kHz stream): the
+  // envelope asks for a strong tone where the patched low band is nearly silent, so the large
+  // gain magnifies float rounding of the low band (the figure moves with the filter banks'
+  // operation order). One LSB of slack is allowed.
   int max_lsb;
 };
 
