@@ -226,6 +226,12 @@ TEST_F(FramescopeFormTest, ScrollBarArrowsPagesAndThumb)
         EXPECT_EQ(RowOffset(0), m.FirstFrame * 371) << m.Delta;
         EXPECT_EQ(form->ScrollBar1->value(), m.FirstFrame * 371 / 100);
     }
+    // A real click on the lower arrow: the window follows once the mouse is released.
+    const int64_t before = RowOffset(0);
+    QScrollBar* bar = form->ScrollBar1;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOffset(0) == before + 371; }, 2000));
+
     // Thumb: the first frame at or after the position; beyond the last frame, the last frame.
     form->ScrollBar1->setValue(2000);
     form->MyScrollMouseDown();
