@@ -344,24 +344,30 @@ void TAACValidationThread::ThrdUnload()
     }
 }
 
-// The mapper of an elementary-stream run reads the whole file on its own thread; its statistics
-// need its end. A mapper whose thread ended without finishing (read failure, vanished file) has
-// none to give, and waiting on it would never end.
-bool TAACValidationThread::WaitForMapper(const char* RunName)
+bool WaitForMapperFinished(const TAACMapperThread& Mapper, const std::function<bool()>& Abandon)
 {
-    while (FAACMapThread && !FAACMapThread->Finished()) {
-        if (FAACMapThread->Terminated()) {
-            if (FAACMapThread->Finished())
-                break;
-            LogDebugMessage(std::string("Error in TAACValidationThread.") + RunName +
-                            " - AACMapper ended without finishing.");
-            return false;
-        }
-        if (ExitRequested())
+    while (!Mapper.Finished()) {
+        if (Mapper.Terminated())
+            return Mapper.Finished();
+        if (Abandon())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return FAACMapThread != nullptr;
+    return true;
+}
+
+// The statistics need the mapper's end; waiting on a mapper that can no longer finish would
+// never end.
+bool TAACValidationThread::WaitForMapper(const char* RunName)
+{
+    if (!FAACMapThread)
+        return false;
+    if (WaitForMapperFinished(*FAACMapThread, [this] { return ExitRequested(); }))
+        return true;
+    if (FAACMapThread->Terminated())
+        LogDebugMessage(std::string("Error in TAACValidationThread.") + RunName +
+                        " - AACMapper ended without finishing.");
+    return false;
 }
 
 void TAACValidationThread::ThrdPlay()

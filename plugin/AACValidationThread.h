@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,10 @@
 #include <thread>
 
 class TValidationSettingList;
+
+// Waits until a mapper reading a file has finished. False at once when its thread has ended
+// without finishing (a read failure, a vanished file) or when Abandon answers true.
+bool WaitForMapperFinished(const TAACMapperThread& Mapper, const std::function<bool()>& Abandon);
 
 // The plug-in's worker: loads a file, feeds it chunk by chunk to the engine, turns the engine's
 // entries into report lines and ends each stream with counts and statistics. The control object
