@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include "AACMapper.h"
@@ -32,6 +33,14 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// CPU time of the user-interface thread: what the window costs, whatever the machine's load.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 int64_t ResidentBytes()
 {
     std::ifstream status("/proc/self/status");
@@ -45,6 +54,14 @@ int64_t ResidentBytes()
         status.ignore(1 << 16, '\n');
     }
     return 0;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one;
 }
 
 bool Generate(const std::string& Path, int64_t Size)
@@ -104,17 +121,21 @@ int main(int argc, char* argv[])
     const int64_t baseline = ResidentBytes();
 
     const auto openStart = Clock::now();
+    const double openCpu = ThreadCpuMs();
     form.OpenMediaFile(path);
     Repaint(form);
     const double firstPage = Ms(Clock::now() - openStart);
+    const double firstPageCpu = ThreadCpuMs() - openCpu;
     TAACMapperThread* mapper = form.MapThread();
     if (!mapper || form.ListView1->model()->rowCount() == 0) {
         std::fprintf(stderr, "viewer_bench: the stream did not open\n");
         return 1;
     }
 
-    std::printf("stream: %s, %.2f GiB, %d rows per page\n", path.c_str(), double(size) / (1LL << 30), form.FrameCache().FRowsCount);
+    std::printf("stream: %s, %.2f GiB, %d rows per page, load average %s\n", path.c_str(), double(size) / (1LL << 30),
+                form.FrameCache().FRowsCount, LoadAverage().c_str());
     PrintFigure("first page after the open (cache as found)", firstPage, "ms", 200);
+    PrintFigure("  of it CPU time of the interface thread", firstPageCpu, "ms", 200);
 
     // Again with the stream's start in the page cache: what the window itself costs.
     {
@@ -135,17 +156,19 @@ int main(int argc, char* argv[])
     }
 
     // Thumb jumps ahead of the mapper, farthest first so the mapper is behind each of them.
-    std::vector<double> jumps, warmJumps;
+    std::vector<double> jumps, warmJumps, jumpCpu;
     for (double fraction : {0.97, 0.9, 0.75, 0.6, 0.5, 0.97, 0.9, 0.75, 0.6, 0.5}) {
         const int position = int(form.ScrollBar1->maximum() * fraction);
         const int64_t target = int64_t(position) * TFramescopeForm::ScrollUnit;
         if (mapper->Finished() || mapper->LastMappedOffset() >= target)
             continue;
         const auto start = Clock::now();
+        const double cpu = ThreadCpuMs();
         form.ScrollBar1->setValue(position);
         form.MyScrollMouseDown();
         Repaint(form);
         const double ms = Ms(Clock::now() - start);
+        jumpCpu.push_back(ThreadCpuMs() - cpu);
         int64_t first = -1;
         TFrameListModel::ParseOffset(form.ListView1->model()->data(form.ListView1->model()->index(0, 0)).toString(), first);
         if (form.ListView1->model()->rowCount() == 0 || first < target) {
@@ -163,6 +186,8 @@ int main(int argc, char* argv[])
         std::sort(warmJumps.begin(), warmJumps.end());
         PrintFigure("same jumps again, warm cache (median)", warmJumps[warmJumps.size() / 2], "ms", 100);
         PrintFigure("same jumps again, warm cache (worst)", warmJumps.back(), "ms", 100);
+        std::sort(jumpCpu.begin(), jumpCpu.end());
+        PrintFigure("jumps, CPU time of the interface thread (worst)", jumpCpu.back(), "ms", 100);
     } else {
         std::printf("thumb jump: the mapper was ahead of every jump (stream too small)\n");
     }
