@@ -1,0 +1,138 @@
+// framescope-cli validate end to end: rows, JSON Lines, reports in every format, exit codes.
+#include "PluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+using namespace plugin_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+
+CommandResult Validate(const std::string& arguments)
+{
+    const std::string command = "'" + BinDir() + "/framescope-cli' validate " + arguments + " 2>/dev/null";
+    CommandResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ValidateCommand, ExitStatusAndRows)
+{
+    const std::string text = TempDir() + "/cli_not_audio.txt";
+    std::ofstream(text) << std::string(50000, 'y');
+    const struct {
+        std::string arguments;
+        int status;
+        std::string expected; // a piece of the output
+    } cases[] = {
+        {Quoted(Fixture("junk_between.aac")), 0, "[214] Junk : 37 bytes in Frame # 10 at Offset 0x0000000000000A86"},
+        {Quoted(Fixture("junk_between.aac")), 0, "Infos: 38  Warnings: 3  Errors: 0"},
+        {Quoted(Fixture("chcfg0_frame.aac")), 2, "Error    [209] Invalid Audio Channels : 0"},
+        {Quoted(text), 1, ""},
+        {Quoted(TempDir() + "/missing.aac"), 1, ""},
+        {"--modules " + Quoted(TempDir()) + " " + Quoted(Fixture("junk_between.aac")), 1, ""},
+        {"--quiet " + Quoted(Fixture("junk_between.aac")), 0, "Infos: 38  Warnings: 3  Errors: 0"},
+        {"--bogus " + Quoted(Fixture("junk_between.aac")), 1, ""},
+        {"", 1, ""},
+        {"--help", 0, "Usage: framescope-cli validate FILE..."},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = Validate(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.arguments << "\n" << r.out;
+    }
+    EXPECT_EQ(Validate("--quiet " + Quoted(Fixture("junk_between.aac"))).out.find("[214]"), std::string::npos);
+}
+
+TEST(ValidateCommand, JsonLines)
+{
+    const CommandResult r = Validate("--json " + Quoted(Fixture("junk_between.aac")));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("{\"index\":1,\"module\":\"Sonaris\",\"stream\":-1,\"type\":\"Info\",\"message\":\"[101] Start "
+                          "validation at ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"index\":26,\"module\":\"Sonaris\",\"stream\":-1,\"type\":\"Warning\",\"message\":\"[214] "
+                         "Junk : 37 bytes in Frame # 10 at Offset 0x0000000000000A86\""),
+              std::string::npos);
+    EXPECT_EQ(r.out.find("Infos:"), std::string::npos);
+}
+
+TEST(ValidateCommand, ReportsInEveryFormat)
+{
+    const struct {
+        const char* extension;
+        const char* start;
+    } formats[] = {{".xml", "<?xml"}, {".csv", ""}, {".txt", ""}, {".html", "<"}, {".pdf", "%PDF"}};
+    for (const auto& f : formats) {
+        const std::string report = TempDir() + "/report" + f.extension;
+        fs::remove(report);
+        const CommandResult r = Validate("--report " + Quoted(report) + " " + Quoted(Fixture("junk_between.aac")));
+        EXPECT_EQ(r.status, 0) << f.extension;
+        const std::string content = ReadFile(report);
+        EXPECT_EQ(content.rfind(f.start, 0), 0u) << f.extension;
+        if (std::string(f.extension) != ".pdf") {
+            EXPECT_NE(content.find("[214] Junk : 211 bytes in Frame # 40"), std::string::npos) << f.extension;
+        }
+
+        // An existing report is kept unless --force is given.
+        std::ofstream(report) << "keep";
+        EXPECT_EQ(Validate("--report " + Quoted(report) + " " + Quoted(Fixture("junk_between.aac"))).status, 1);
+        EXPECT_EQ(ReadFile(report), "keep");
+        EXPECT_EQ(Validate("--force --report " + Quoted(report) + " " + Quoted(Fixture("junk_between.aac"))).status, 0);
+        EXPECT_EQ(ReadFile(report).rfind(f.start, 0), 0u) << f.extension;
+    }
+}
+
+TEST(ValidateCommand, SeveralFilesInSeveralProcesses)
+{
+    const std::string files = Quoted(Fixture("junk_between.aac")) + " " + Quoted(Fixture("chcfg0_frame.aac"));
+    const std::string report = TempDir() + "/many.csv";
+    for (const char* jobs : {"-j 1", "-j 2"}) {
+        fs::remove(TempDir() + "/many_junk_between.csv");
+        fs::remove(TempDir() + "/many_chcfg0_frame.csv");
+        const CommandResult r = Validate(std::string(jobs) + " --report " + Quoted(report) + " " + files);
+        EXPECT_EQ(r.status, 2) << jobs;
+        const auto first = r.out.find("[102] Loading File: " + Fixture("junk_between.aac"));
+        const auto second = r.out.find("[102] Loading File: " + Fixture("chcfg0_frame.aac"));
+        ASSERT_NE(first, std::string::npos) << jobs;
+        ASSERT_NE(second, std::string::npos) << jobs;
+        EXPECT_LT(first, second) << jobs;
+        EXPECT_TRUE(fs::exists(TempDir() + "/many_junk_between.csv")) << jobs;
+        EXPECT_TRUE(fs::exists(TempDir() + "/many_chcfg0_frame.csv")) << jobs;
+    }
+}
+
+} // namespace
