@@ -46,7 +46,6 @@ HeElementResult CAACPlusDecoder::decode_element(int position, const SbrPayloadVi
     float* out[2] = {scratch_.data(), scratch_.data() + kOutputSamples};
     int produced = 0;
     const HeElementResult result = element->decode(payload, core, out, produced);
-    if (result != HeElementResult::Decoded) return result;
     for (int c = 0; c < produced; ++c) std::copy(out[c], out[c] + kOutputSamples, append_channel());
     if (produced > core_count) frame_has_ps_ = true;
     return result;

@@ -22,10 +22,13 @@ struct SbrPayloadView {
   const uint8_t* bytes = nullptr;
 };
 
+// An element whose SBR data cannot be used still appends its channels, as its core upsampled
+// without SBR (a parametric stereo element keeps its last parameters): dropping it would move
+// every later channel of the frame to another speaker, or leave a mono stream with no channel.
 enum class HeElementResult {
   Decoded,      // the element's channels were appended to the frame
-  LeftOut,      // SBR data inconsistent: nothing appended
-  CrcFailed,    // extension type 14 with a wrong CRC: nothing appended
+  LeftOut,      // SBR data inconsistent: not used for this frame
+  CrcFailed,    // extension type 14 with a wrong CRC: SBR data not used for this frame
   NoMemory      // the element's decoder could not be made: nothing appended
 };
 
@@ -52,7 +55,8 @@ public:
 
   // Decodes one element at its position within the frame. core holds core_count (1 or 2)
   // pointers to 1024 time samples each. A mono element whose payload carries parametric
-  // stereo appends two channels.
+  // stereo appends two channels. Out-of-range calls (position, core) append nothing and give
+  // LeftOut.
   HeElementResult decode_element(int position, const SbrPayloadView& payload,
                                  const float* const* core, int core_count);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -80,12 +81,34 @@ TEST(SbrPayload, CrcIsChecked) {
   }
   for (int b = 0; b < 10; ++b)
     if ((crc >> (9 - b)) & 1u) bytes[(4 + b) >> 3] |= static_cast<uint8_t>(0x80 >> ((4 + b) & 7));
-  CAACPlusDecoder good(kCoreRate, 1), bad(kCoreRate, 1);
+  CAACPlusDecoder good(kCoreRate, 1), bad(kCoreRate, 1), none(kCoreRate, 1);
   EXPECT_EQ(DecodeFrames(good, bytes, 2, 14), HeElementResult::Decoded);
   std::vector<uint8_t> flipped = bytes;
   flipped.back() ^= 0x10;
-  EXPECT_EQ(DecodeFrames(bad, flipped, 1, 14), HeElementResult::CrcFailed);
-  EXPECT_EQ(bad.output_channels(), 0);
+  EXPECT_EQ(DecodeFrames(bad, flipped, 2, 14), HeElementResult::CrcFailed);
+  // the element keeps its channel, with the core upsampled as if it carried no SBR data
+  EXPECT_EQ(DecodeFrames(none, {}, 2), HeElementResult::Decoded);
+  ASSERT_EQ(bad.output_channels(), 1);
+  EXPECT_TRUE(std::equal(bad.output_channel(0), bad.output_channel(0) + 2048, none.output_channel(0)));
+}
+
+// A pair whose SBR data are broken keeps its place in the frame: the single channel element
+// after it stays the third channel.
+TEST(SbrPayload, BrokenElementKeepsTheChannelOrder) {
+  CAACPlusDecoder d(kCoreRate, 3);
+  std::vector<float> core = Tone(500.0, 1024);
+  std::vector<float> silent(1024, 0.0f);
+  const float* pair[2] = {silent.data(), silent.data()};
+  const float* single[1] = {core.data()};
+  const std::vector<uint8_t> junk(40, 0xFF);
+  for (int frame = 0; frame < 3; ++frame) {
+    d.begin_frame();
+    d.decode_element(0, View(junk, 1), pair, 2);
+    EXPECT_EQ(d.decode_element(1, SbrPayloadView{}, single, 1), HeElementResult::Decoded);
+  }
+  ASSERT_EQ(d.output_channels(), 3);
+  EXPECT_EQ(Energy(d.output_channel(0), 2048), 0.0);
+  EXPECT_GT(Energy(d.output_channel(2), 2048), 0.0);
 }
 
 TEST(SbrPayload, IndexesOutsideTheirTablesLeaveTheElementOut) {
