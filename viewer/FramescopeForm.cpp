@@ -234,15 +234,23 @@ void TFramescopeForm::StreamFrameGraph1Click()
 
 void TFramescopeForm::CheckForUpdates1Click()
 {
-    FSettings.CheckForUpdates = !FSettings.CheckForUpdates;
-    FCheckForUpdatesAction->setChecked(FSettings.CheckForUpdates);
+    try {
+        FSettings.CheckForUpdates = !FSettings.CheckForUpdates;
+        FCheckForUpdatesAction->setChecked(FSettings.CheckForUpdates);
+    } catch (...) {
+        LogDebugMessage("Error in TFramescopeForm.CheckForUpdates1Click call...");
+    }
 }
 
 void TFramescopeForm::About1Click()
 {
-    QMessageBox::about(this, QStringLiteral("About Framescope"),
-                       QStringLiteral("<b>Framescope</b> %1<br>AAC ADTS stream viewer and validator.<br><br>%2")
-                           .arg(QStringLiteral(FRAMESCOPE_VERSION_TEXT), QString::fromUtf8(TSplashForm::CopyrightLine)));
+    try {
+        QMessageBox::about(this, QStringLiteral("About Framescope"),
+                           QStringLiteral("<b>Framescope</b> %1<br>AAC ADTS stream viewer and validator.<br><br>%2")
+                               .arg(QStringLiteral(FRAMESCOPE_VERSION_TEXT), QString::fromUtf8(TSplashForm::CopyrightLine)));
+    } catch (...) {
+        LogDebugMessage("Error in TFramescopeForm.About1Click call...");
+    }
 }
 
 QString TFramescopeForm::ListCopyText() const
@@ -264,12 +272,20 @@ QString TFramescopeForm::TreeCopyText() const
 
 void TFramescopeForm::CopyList1Click()
 {
-    QApplication::clipboard()->setText(ListCopyText());
+    try {
+        QApplication::clipboard()->setText(ListCopyText());
+    } catch (...) {
+        LogDebugMessage("Error in TFramescopeForm.CopyList1Click call...");
+    }
 }
 
 void TFramescopeForm::CopyTree1Click()
 {
-    QApplication::clipboard()->setText(TreeCopyText());
+    try {
+        QApplication::clipboard()->setText(TreeCopyText());
+    } catch (...) {
+        LogDebugMessage("Error in TFramescopeForm.CopyTree1Click call...");
+    }
 }
 
 void TFramescopeForm::FormResize()
