@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* Name = "decode";
 constexpr size_t kOutputCapacity = 2048 * 8 * 3;  // the largest frame: HE-AAC, 8 channels, 24 bits
-constexpr uint32_t kDetectBytes = 1 << 20;
+constexpr size_t kChunkBytes = 1 << 20;
 constexpr double kClockTicks = 27000000.0;
 
 // The sample formats of the command; f32 is carried by the 24-bit path and widened to float.
@@ -141,15 +141,6 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
     return options;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& data)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
-    const int64_t size = GetFileSize(path);
-    if (size < 0) return false;
-    data.resize(static_cast<size_t>(size));
-    return std::fread(data.data(), 1, data.size(), file.get()) == data.size();
-}
 
 void PutLe(uint8_t* at, uint32_t value, int bytes)
 {
@@ -217,8 +208,13 @@ int RunDecode(int argc, char** argv)
     const Options& options = *parsed;
 
     if (!cli::CheckInputFile(options.input, error)) return cli::Fail(Name, error);
-    std::vector<uint8_t> data;
-    if (!ReadFile(options.input, data)) return cli::Fail(Name, "cannot read '" + options.input + "'");
+    // The stream is read in pieces, so files of any size decode in bounded memory.
+    std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(options.input.c_str(), "rb"), std::fclose);
+    if (!input) return cli::Fail(Name, "cannot read '" + options.input + "'");
+    const int64_t input_size = GetFileSize(options.input);
+    std::vector<uint8_t> data(kChunkBytes);
+    size_t chunk = std::fread(data.data(), 1, data.size(), input.get());
+    if (chunk == 0) return cli::Fail(Name, "cannot read '" + options.input + "'");
 
     Meliora meliora;
     const std::string library_path = ExecutableFolder() + "libcv_meliora.so";
@@ -232,8 +228,7 @@ int RunDecode(int argc, char** argv)
     if (!stream) return cli::Fail(Name, "cannot create a decoder stream");
 
     stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
-    const uint32_t probe = static_cast<uint32_t>(std::min<size_t>(data.size(), kDetectBytes));
-    if (stream->feed_bytes(stream, data.data(), probe) == 0)
+    if (stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(chunk)) == 0)
         return cli::Fail(Name, "no AAC stream found in '" + options.input + "'");
 
     AudioFormatRecord* detected = nullptr;
@@ -308,15 +303,20 @@ int RunDecode(int argc, char** argv)
     };
 
     cli::Progress progress("decoding");
-    size_t position = 0;
-    while (position < data.size() && !write_failed) {
-        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(data.size() - position, 1u << 30));
-        const uint32_t taken = step(data.data() + position, length);
-        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
-        if (taken == 0 && !(status & STATUS_FRAME_DECODED)) break;
-        position += taken;
-        progress.Update(static_cast<int>(100.0 * static_cast<double>(position) / static_cast<double>(data.size())));
+    int64_t done = 0;
+    while (chunk > 0 && !write_failed) {
+        size_t position = 0;
+        while (position < chunk && !write_failed) {
+            const uint32_t taken = step(data.data() + position, static_cast<uint32_t>(chunk - position));
+            const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+            if (taken == 0 && !(status & STATUS_FRAME_DECODED)) break;
+            position += taken;
+        }
+        done += static_cast<int64_t>(chunk);
+        if (input_size > 0) progress.Update(static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(input_size)));
+        chunk = std::fread(data.data(), 1, data.size(), input.get());
     }
+    if (std::ferror(input.get())) return cli::Fail(Name, "cannot read '" + options.input + "'");
     // Access units still pending inside the decoder, and PCM still staged.
     for (int guard = 0; guard < 1 << 16 && !write_failed; ++guard) {
         step(nullptr, 0);
