@@ -102,6 +102,4 @@ private:
 
     std::unique_ptr<CSpectralReconstructor> reconstructor_;
     std::unique_ptr<CAACPlusDecoder> aac_plus_;
-    int aac_plus_rate_ = 0;
-    int aac_plus_channels_ = 0;
 };
