@@ -62,6 +62,14 @@ std::vector<Line> StatisticsLines(const std::string& file, int32_t stream)
     };
 }
 
+// The module reads its time-outs when it is created.
+void SetTimeout(const char* name, int milliseconds)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Brelmont", "Quova");
+    settings.setValue(QString("Modules/Sonaris/") + name, milliseconds);
+    settings.sync();
+}
+
 class ValidationRunTest : public ::testing::Test {
 protected:
     void SetUp() override { Create(); }
@@ -211,6 +219,11 @@ TEST_F(ValidationRunTest, ContainerWithTwoAacStreams)
 
 TEST_F(ValidationRunTest, StopDuringARunStillGivesSummaryAndWholeFileStatistics)
 {
+    // A stop is seen after the chunk being decoded; instrumented builds decode slowly.
+    control_->Release();
+    control_ = nullptr;
+    SetTimeout("STOP_TIMEOUT_MS", 120000);
+    Create();
     const std::string file = LongStream();
     ASSERT_EQ(control_->LoadFile(Utf8ToUtf16(file).c_str()), S_OK);
     ASSERT_EQ(control_->Play(), S_OK);
@@ -227,17 +240,16 @@ TEST_F(ValidationRunTest, StopDuringARunStillGivesSummaryAndWholeFileStatistics)
         if (line.Message >= "[509]" && line.Message < "[516]")
             statistics.push_back(line);
     EXPECT_EQ(statistics, StatisticsLines(file, -1));
+    control_->Release();
+    control_ = nullptr;
+    SetTimeout("STOP_TIMEOUT_MS", 5000);
 }
 
 TEST_F(ValidationRunTest, TimeOutsAreMilliseconds)
 {
     control_->Release();
     control_ = nullptr;
-    {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Brelmont", "Quova");
-        settings.setValue("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS", 100);
-        settings.sync();
-    }
+    SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 100);
     Create();
     // The worker takes the unload up only when the run over the long stream has ended.
     ASSERT_EQ(control_->LoadFile(Utf8ToUtf16(LongStream()).c_str()), S_OK);
@@ -254,8 +266,7 @@ TEST_F(ValidationRunTest, TimeOutsAreMilliseconds)
     control_ = nullptr;
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Brelmont", "Quova");
     EXPECT_EQ(settings.value("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS").toInt(), 100);
-    settings.setValue("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS", 15000);
-    settings.sync();
+    SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 15000);
 }
 
 } // namespace
