@@ -32,15 +32,24 @@ const AnalysisRotation& Rotation() {
 
 SbrQmfAnalysis::SbrQmfAnalysis() { reset(); }
 
-void SbrQmfAnalysis::reset() { std::memset(x_, 0, sizeof x_); }
+void SbrQmfAnalysis::reset() {
+  std::memset(buffer_, 0, sizeof buffer_);
+  position_ = kBuffer - 320;
+}
 
 void SbrQmfAnalysis::process(const float* in, std::complex<float>* out) {
-  std::memmove(x_ + 32, x_, (320 - 32) * sizeof(float));
-  for (int j = 0; j < 32; ++j) x_[31 - j] = in[j];
+  if (position_ < 32) {
+    std::memmove(buffer_ + kBuffer - 288, buffer_ + position_, 288 * sizeof(float));
+    position_ = kBuffer - 320;
+  } else {
+    position_ -= 32;
+  }
+  float* x = buffer_ + position_;
+  for (int j = 0; j < 32; ++j) x[31 - j] = in[j];
   float u[64];
   for (int n = 0; n < 64; ++n) {
     float sum = 0.0f;
-    for (int j = 0; j < 5; ++j) sum += x_[n + 64 * j] * kSbrQmfWindow[2 * (n + 64 * j)];
+    for (int j = 0; j < 5; ++j) sum += x[n + 64 * j] * kSbrQmfWindow[2 * (n + 64 * j)];
     u[n] = sum;
   }
   float difference[32], sum_reversed[32], c[32], s[32];

@@ -12,6 +12,9 @@ public:
   void process(const float* in, std::complex<float>* out);
 
 private:
+  // The 320 input samples slide down a longer buffer, so they move only once every 32 slots.
+  static constexpr int kBuffer = 320 + 32 * 32;
   meliora::CImdct dct_{64};  // its 32-point DCT-IV, scaled by 1/32
-  float x_[320];
+  float buffer_[kBuffer];
+  int position_ = kBuffer - 320;  // where the window's input starts, newest sample first
 };

@@ -12,6 +12,10 @@ public:
   void process(const std::complex<float>* in, int bands, float* out);
 
 private:
+  // The 1280 samples of the bank's state slide down a longer buffer, so they move only once
+  // every 32 slots.
+  static constexpr int kBuffer = 1280 + 128 * 32;
   meliora::CImdct dct_{128};  // its 64-point DCT-IV, scaled by 1/64
-  float v_[1280];
+  float buffer_[kBuffer];
+  int position_ = kBuffer - 1280;  // where the state starts
 };
