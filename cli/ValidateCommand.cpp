@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "CliCommand.h"
@@ -408,7 +409,7 @@ int RunInProcess(const Options& o)
 
 // -j: each file in its own process (the engine validates one stream per process); outputs are
 // collected and printed whole, in the order of the files.
-int RunInProcesses(const Options& o, int argc, char** argv)
+int RunInProcesses(const Options& o)
 {
     struct Child {
         pid_t pid = -1;
@@ -425,9 +426,9 @@ int RunInProcesses(const Options& o, int argc, char** argv)
         std::vector<std::string> args = {"/proc/self/exe", Name, o.files[i], "--no-progress", "--modules", o.modules};
         if (!o.report.empty())
             args.insert(args.end(), {"--report", ReportFileFor(o, o.files[i])});
-        for (const char* flag : {"--force", "--json", "--quiet"})
-            if ((std::string(flag) == "--force" && o.force) || (std::string(flag) == "--json" && o.json) ||
-                (std::string(flag) == "--quiet" && o.quiet))
+        const std::pair<bool, const char*> flags[] = {{o.force, "--force"}, {o.json, "--json"}, {o.quiet, "--quiet"}};
+        for (const auto& [on, flag] : flags)
+            if (on)
                 args.push_back(flag);
         std::vector<char*> cargs;
         for (auto& a : args)
@@ -451,8 +452,6 @@ int RunInProcesses(const Options& o, int argc, char** argv)
         ++running;
         return true;
     };
-    (void)argc;
-    (void)argv;
 
     while (printed < children.size()) {
         while (running < std::size_t(o.jobs) && next < children.size()) {
@@ -511,7 +510,7 @@ int Run(int argc, char** argv)
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     if (options->jobs > 1 && options->files.size() > 1)
-        return RunInProcesses(*options, argc, argv);
+        return RunInProcesses(*options);
     return RunInProcess(*options);
 }
 

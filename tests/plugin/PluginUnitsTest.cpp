@@ -311,6 +311,7 @@ TEST(AACValidationThread, RequestsToAnEndedWorkerAreRefused)
 {
     TAACValidationThread worker(FRAMESCOPE_BIN_DIR);
     worker.Terminate();
+    EXPECT_TRUE(worker.Terminated());
     DiagnosticLines log;
     EXPECT_EQ(worker.Play(), E_FAIL);
     EXPECT_EQ(worker.LoadFile("x.aac"), E_FAIL);
