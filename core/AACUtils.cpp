@@ -156,7 +156,9 @@ bool IsAAC(SharedReadStream& Stream)
             if (data[p] != 0xFF || (data[p + 1] & 0xF6) != 0xF0)
                 continue;
             const bool mpeg2WithReservedProfile = (data[p + 1] & 0x08) != 0 && (data[p + 2] & 0xC0) == 0xC0;
-            if (mpeg2WithReservedProfile || (data[p + 2] & 0x3C) == 0x2C)
+            // 8000 Hz (index 11) is a real rate; only the reserved indexes 13 to 15 mark a false sync.
+            const int32_t samplingFrequencyIndex = (data[p + 2] & 0x3C) >> 2;
+            if (mpeg2WithReservedProfile || samplingFrequencyIndex >= 13)
                 continue;
             if (++hits >= IsAACHits)
                 return true;

@@ -174,7 +174,9 @@ TEST(IsAAC, CountsFivePatternsInTheFirstTwoMegabytes)
     };
     const Case cases[] = {
         {"five", withPatterns(100, 0x50), true},
-        {"index11", withPatterns(100, 0x6C), false},
+        {"index11_8000Hz", withPatterns(100, 0x6C), true},
+        {"index13_reserved", withPatterns(100, 0x74), false},
+        {"index15_reserved", withPatterns(100, 0x7C), false},
         {"beyond", withPatterns(2 * 1024 * 1024, 0x50), false},
         {"tiny", {0xFF, 0xF1, 0x50}, false},
     };

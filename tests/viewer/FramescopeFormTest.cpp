@@ -368,12 +368,6 @@ TEST_F(FramescopeFormTest, OpensEveryAdtsStreamOfTheCorpus)
         messages.clear();
         const std::string path = info.absoluteFilePath().toStdString();
         form->OpenMediaFile(path);
-        // The quick ADTS probe does not count 8000 Hz headers (index 11) as sync patterns, so such
-        // a stream is only opened on the user's word.
-        if (info.fileName().contains("rate_8000_")) {
-            EXPECT_EQ(messages.size(), 1) << path;
-            continue;
-        }
         EXPECT_TRUE(messages.isEmpty()) << path;
         EXPECT_EQ(form->FileName(), path);
         EXPECT_GT(Rows(), 0) << path;
