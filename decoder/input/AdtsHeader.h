@@ -5,10 +5,10 @@
 
 class CBitstreamReader;
 
-// Syncword 0xFFF, layer 0, not MPEG-2 with profile 3, sampling_frequency_index at most 11.
+// Syncword 0xFFF, layer 0, not MPEG-2 with profile 3, sampling_frequency_index at most 12 (7350 Hz).
 constexpr bool adts_plausible(uint32_t word)
 {
-    return (word & 0xFFF60000u) == 0xFFF00000u && (word & 0x8C000u) != 0x8C000u && (word & 0x3C00u) <= 0x2C00u;
+    return (word & 0xFFF60000u) == 0xFFF00000u && (word & 0x8C000u) != 0x8C000u && (word & 0x3C00u) <= 0x3000u;
 }
 
 // Searches the next ADTS header from the reader's (byte-aligned) position. On 0 the reader stands

@@ -28,7 +28,6 @@ const std::map<std::string, std::string> kKnown = {
     {"adif/lc_mono_44k_cbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
     {"adif/lc_stereo_44k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
     {"adif/main_pred_stereo_44k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
-    {"adts/lc_rate_7350_stereo.aac", "the ADTS search refuses sampling_frequency_index 12"},
     {"adts/mpeg2_main_pred_stereo_48k_128k.aac",
      "the reference applies the previous frame's prediction_used above max_sfb (the two references differ by 12 LSB)"},
     {"adts/lc_tns_off_48k_128k.aac", "first block: without a previous window shape the current (KBD) one is used"},

@@ -170,9 +170,8 @@ TEST(AccessUnits, SharedCorpus)
         std::getline(row, exercises, '\t');
         std::getline(row, references, '\t');
         std::getline(row, expect, '\t');
-        // Streams at sampling_frequency_index 12 (7350 Hz) fail the ADTS plausibility test.
         if (name.rfind(kind + "/", 0) != 0 || (kind != "adts" && kind != "adif" && kind != "latm") ||
-            expect != "decode" || name.find("_7350_") != std::string::npos) {
+            expect != "decode") {
             continue;
         }
         const std::vector<uint8_t> data = iotest::read_file((root / name).string());

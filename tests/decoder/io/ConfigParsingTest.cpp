@@ -131,7 +131,9 @@ TEST(AdtsHeader, PlausibilityTable)
         {0xFFF90C80, true},  // MPEG-2 Main 48k
         {0xFFF9CC80, false}, // MPEG-2 with profile 3
         {0xFFF1CC80, true},  // MPEG-4 with profile 3 is not excluded here
-        {0xFFF17080, false}, // sampling_frequency_index 12
+        {0xFFF17080, true},  // sampling_frequency_index 12 (7350 Hz)
+        {0xFFF17480, false}, // sampling_frequency_index 13 (reserved)
+        {0xFFF17C80, false}, // sampling_frequency_index 15 (escape)
         {0xFFF35080, false}, // layer 1
         {0xFFE15080, false}, // no syncword
     };
