@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AdifStart.h"
 #include "CliCommand.h"
 #include "CliSupport.h"
 #include "DynamicLibrary.h"
@@ -227,16 +228,24 @@ int RunDecode(int argc, char** argv)
     AACin_Audio_stream* stream = holder.get();
     if (!stream) return cli::Fail(Name, "cannot create a decoder stream");
 
-    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
-    if (stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(chunk)) == 0)
-        return cli::Fail(Name, "no AAC stream found in '" + options.input + "'");
-
-    AudioFormatRecord* detected = nullptr;
-    stream->control(stream, 0, CTRL_GET_FORMAT, &detected, sizeof(AudioFormatRecord));
-    const int detected_rate = detected ? detected->sampling_rate : 0;
-
     DecoderSettings settings;
     std::memset(&settings, 0xFF, sizeof(settings));
+    int detected_rate = 0;
+    if (const std::optional<cli::AdifStart> adif = cli::ReadAdifStart(data.data(), chunk)) {
+        // The decoder's input side reads the ADIF header itself; it needs the header's configuration.
+        settings.stream_format = STREAM_FORMAT_ADIF;
+        settings.object_type = adif->object_type;
+        settings.sampling_rate = adif->sampling_rate;
+        settings.channel_configuration = 0;
+        detected_rate = adif->sampling_rate;
+    } else {
+        stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+        if (stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(chunk)) == 0)
+            return cli::Fail(Name, "no AAC stream found in '" + options.input + "'");
+        AudioFormatRecord* detected = nullptr;
+        stream->control(stream, 0, CTRL_GET_FORMAT, &detected, sizeof(AudioFormatRecord));
+        detected_rate = detected ? detected->sampling_rate : 0;
+    }
     settings.max_output_channels = options.channels;
     settings.output_format = options.format->library_format;
     settings.he_aac_enable = options.he ? 1 : 0;

@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "AdifStart.h"
 #include "CliCommand.h"
 #include "CliSupport.h"
 #include "FileUtils.h"
@@ -97,14 +99,20 @@ long header_offset(const std::string& text)
 }
 
 // Raw data blocks are parsed with the configuration detection found (or the decoder's defaults).
-int list_units(const std::vector<uint8_t>& data, int64_t base, int32_t format, const AudioFormatRecord* config)
+struct RawConfig {
+    int32_t object_type;
+    int32_t sampling_rate;
+    int32_t channel_configuration;
+};
+
+int list_units(const std::vector<uint8_t>& data, int64_t base, int32_t format, const RawConfig* config)
 {
     DecodingState state;
     state.stream_format = format;
     CAACDecoder parser(&state);
     AccessUnitSplitter splitter(state, &parser);
     if (config != nullptr) {
-        splitter.set_raw_config(config->profile + 1, config->sampling_rate, config->channel_configuration);
+        splitter.set_raw_config(config->object_type, config->sampling_rate, config->channel_configuration);
     }
     // A LATM configuration comes with the stream's own sync points; nothing needs handing over.
     int64_t left = 0;
@@ -158,6 +166,22 @@ int Run(int argc, char** argv)
         return cli::Fail(Name, "cannot read '" + path + "'");
     }
 
+    // Header detection does not know ADIF and may take a false ADTS sync inside its raw data blocks.
+    if (const std::optional<cli::AdifStart> adif = cli::ReadAdifStart(data.data(), data.size())) {
+        std::printf("header: ADIF\n");
+        std::printf("message: ADIF header of %lld bytes (header detection is not run on ADIF)\n",
+                    static_cast<long long>(adif->header_bytes));
+        std::printf("format: %d\n", STREAM_FORMAT_ADIF);
+        std::printf("object_type: %d (%s)\n", adif->object_type, audio_object_type_name(adif->object_type));
+        std::printf("sampling_rate: %d\n", adif->sampling_rate);
+        std::printf("channel_configuration: 0\n");
+        std::printf("channels: %d\n", adif->channels);
+        std::printf("offset: 0\n");
+        std::printf("returned: 0\n");
+        const RawConfig config{adif->object_type, adif->sampling_rate, 0};
+        return units ? list_units(data, 0, STREAM_FORMAT_ADIF, &config) : 0;
+    }
+
     AACin_Audio_stream* stream = open_AACin_Audio_stream_ex(&lookup, nullptr, nullptr);
     if (stream == nullptr) {
         return cli::Fail(Name, "cannot create a decoder stream");
@@ -191,7 +215,8 @@ int Run(int argc, char** argv)
     if (units) {
         // A bare AudioSpecificConfig is not part of the stream's access units.
         const int64_t base = kind == "AudioSpecificConfig" ? returned : 0;
-        status = list_units(data, base, stream_format, format);
+        const RawConfig config{object_type, format->sampling_rate, format->channel_configuration};
+        status = list_units(data, base, stream_format, &config);
     }
     stream->release(stream);
     return status;

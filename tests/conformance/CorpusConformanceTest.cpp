@@ -24,10 +24,6 @@ struct CorpusStream {
 
 // Streams whose differences lie outside raw data block decoding and reconstruction.
 const std::map<std::string, std::string> kKnown = {
-    {"adif/lc_51_48k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
-    {"adif/lc_mono_44k_cbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
-    {"adif/lc_stereo_44k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
-    {"adif/main_pred_stereo_44k_vbr.adif", "header detection takes a false ADTS sync inside the ADIF data"},
     {"adts/mpeg2_main_pred_stereo_48k_128k.aac",
      "the reference applies the previous frame's prediction_used above max_sfb (the two references differ by 12 LSB)"},
     {"adts/lc_tns_off_48k_128k.aac", "first block: without a previous window shape the current (KBD) one is used"},

@@ -98,6 +98,27 @@ TEST(DecodeCommand, RawPcmToStandardOutputWithDownmixAndDefaultSkip)
     EXPECT_NE(run.err.find("21 frames decoded"), std::string::npos);
 }
 
+TEST(DecodeCommand, AdifIsDecodedWithItsHeadersConfiguration)
+{
+    // Heads of ADIF files: their raw data blocks hold bytes that look like ADTS syncs.
+    struct Case {
+        const char* file;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"lc_mono_44k_cbr_head.adif", "44100 Hz, 1 channels"},
+        {"lc_51_48k_head.adif", "48000 Hz, 6 channels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CommandRun run =
+            DecodeCommand("'" + std::string(FRAMESCOPE_FIXTURES) + "/decoder/" + c.file + "' -o - --skip none");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(" 0 frames decoded"), std::string::npos) << run.err;
+    }
+}
+
 TEST(DecodeCommand, RefusesBadInputWithAClearMessage)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "AdifStart.h"
 #include "DynamicLibrary.h"
 #include "meliora.h"
 
@@ -28,14 +29,22 @@ DecodedPcm DecodeWithLibrary(const std::string& path, int max_channels)
         result.error = "cannot open a stream";
         return result;
     }
-    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
-    if (stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(data.size())) == 0) {
-        stream->release(stream);
-        result.error = "no header found";
-        return result;
-    }
     DecoderSettings settings;
     std::memset(&settings, 0xFF, sizeof(settings));
+    if (const auto adif = cli::ReadAdifStart(data.data(), data.size())) {
+        // As the decode command does: ADIF is named, not detected.
+        settings.stream_format = STREAM_FORMAT_ADIF;
+        settings.object_type = adif->object_type;
+        settings.sampling_rate = adif->sampling_rate;
+        settings.channel_configuration = 0;
+    } else {
+        stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+        if (stream->feed_bytes(stream, data.data(), static_cast<uint32_t>(data.size())) == 0) {
+            stream->release(stream);
+            result.error = "no header found";
+            return result;
+        }
+    }
     settings.max_output_channels = max_channels;
     settings.output_format = 4;
     settings.he_aac_enable = 0;

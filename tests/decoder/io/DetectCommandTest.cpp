@@ -49,8 +49,11 @@ TEST(DetectCommand, PrintsHeaderAndUnitsTable)
           "channel_configuration: 2\n", "offset: 0\n", "returned: 7\n"}},
         {fixture("lc_stereo_44k_6units.loas") + " --units", 0,
          {"header: LATM\n", "format: 4\n", "sampling_rate: 44100\n", "index,offset,size\n0,0,", "\n5,"}},
-        {fixture("lc_mono_44k_cbr_head.adif") + " --units", 0, {"header: none\n", "index,offset,size\n0,"}},
-        {fixture("lc_mono_44k_cbr_head.adif"), 256, {"Header parsing failed"}},
+        {fixture("lc_mono_44k_cbr_head.adif") + " --units", 0,
+         {"header: ADIF\n", "format: 1\n", "index,offset,size\n0,"}},
+        {fixture("lc_mono_44k_cbr_head.adif"), 0,
+         {"header: ADIF\n", "object_type: 2 (AAC LC)\n", "sampling_rate: 44100\n", "channels: 1\n"}},
+        {fixture("lc_51_48k_head.adif"), 0, {"header: ADIF\n", "sampling_rate: 48000\n", "channels: 6\n"}},
         {fixture("missing.aac"), 256, {"cannot find"}},
         {"", 256, {"usage: framescope-cli detect"}},
     };
