@@ -17,20 +17,19 @@
 namespace {
 
 constexpr const char* Name = "decode";
-constexpr size_t kOutputCapacity = 2048 * 8 * 3;  // the largest frame: HE-AAC, 8 channels, 24 bits
+constexpr size_t kOutputCapacity = 2048 * 8 * 4;  // the largest frame: HE-AAC, 8 channels, 32-bit float
 constexpr size_t kChunkBytes = 1 << 20;
 constexpr double kClockTicks = 27000000.0;
 
-// The sample formats of the command; f32 is carried by the 24-bit path and widened to float.
+// The sample formats of the command and the library's output format for each.
 struct FormatChoice {
     const char* name;
     int32_t library_format;
-    int bytes_in;
     int bytes_out;
     uint16_t wav_tag;
 };
 constexpr FormatChoice kFormats[] = {
-    {"s16", 2, 2, 2, 1}, {"s24", 4, 3, 3, 1}, {"f32", 4, 3, 4, 3}, {"u8", 0, 1, 1, 1}, {"s8", 1, 1, 1, 0},
+    {"s16", 2, 2, 1}, {"s24", 4, 3, 1}, {"f32", MELIORA_OUTPUT_FLOAT32, 4, 3}, {"u8", 0, 1, 1}, {"s8", 1, 1, 0},
 };
 
 struct Options {
@@ -50,8 +49,8 @@ void PrintHelp()
         "Decodes an AAC stream (ADTS, ADIF, LATM/LOAS or raw) with the meliora library and writes\n"
         "WAV, or raw interleaved PCM with '-o -'. Prints one summary line: frames decoded, frames\n"
         "failed, rate, channels and duration.\n\n"
-        "  --format    sample format (default s16); f32 writes the decoder's samples scaled to +-1.0\n"
-        "              (24-bit precision); s8 only as raw PCM\n"
+        "  --format    sample format (default s16); f32 writes the decoder's own float samples\n"
+        "              scaled to +-1.0, neither rounded nor clamped; s8 only as raw PCM\n"
         "  --channels  at most N output channels, 1 to 8 (default 8); fewer channels downmix to\n"
         "              mono or stereo, or drop the last ones\n"
         "  --skip      samples dropped at the start: 'default' (the decoder's delay), 'none', or a\n"
@@ -267,28 +266,13 @@ int RunDecode(int argc, char** argv)
     }
 
     std::vector<uint8_t> pcm(kOutputCapacity);
-    std::vector<uint8_t> widened;
     OutputBufferRecord record{};
     Totals totals;
     bool write_failed = false;
     const auto deliver = [&](int32_t bytes) {
         if (bytes <= 0) return;
-        const uint8_t* chunk = pcm.data();
-        size_t length = static_cast<size_t>(bytes);
-        if (options.format->bytes_out != options.format->bytes_in) {
-            // 24-bit little-endian samples widened to float at +-1.0 full scale.
-            const size_t samples = length / 3;
-            widened.resize(samples * 4);
-            for (size_t i = 0; i < samples; ++i) {
-                int32_t v = pcm[3 * i] | (pcm[3 * i + 1] << 8) | (pcm[3 * i + 2] << 16);
-                if (v & 0x800000) v -= 0x1000000;
-                const float f = static_cast<float>(v) / 8388608.0f;
-                std::memcpy(&widened[4 * i], &f, 4);
-            }
-            chunk = widened.data();
-            length = widened.size();
-        }
-        if (std::fwrite(chunk, 1, length, out.get()) != length) write_failed = true;
+        const size_t length = static_cast<size_t>(bytes);
+        if (std::fwrite(pcm.data(), 1, length, out.get()) != length) write_failed = true;
         totals.bytes += length;
     };
     const auto step = [&](const uint8_t* input, uint32_t length) -> uint32_t {

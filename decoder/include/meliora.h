@@ -34,6 +34,12 @@ extern "C" {
 #define STREAM_FORMAT_LATM 4
 #define STREAM_FORMAT_UNKNOWN 5
 
+/* Output sample formats 0 to 5 are the integer formats (0 unsigned 8-bit, 1 signed 8-bit, 2/3
+ * signed 16-bit little/big endian, 4/5 signed 24-bit little/big endian). 6 is an extension for
+ * conformance comparison: the decoder's own float samples as 32-bit IEEE floats, little endian,
+ * scaled to +-1.0 full scale, neither rounded nor clamped. */
+#define MELIORA_OUTPUT_FLOAT32 6
+
 /* Control codes. */
 #define CTRL_RESET_INPUT 0x00010000u
 #define CTRL_SET_OUTPUT 0x00010001u

@@ -56,7 +56,7 @@ int check_channel_configuration(int32_t channel_configuration)
 
 int check_output_format(int32_t output_format)
 {
-    if (output_format < 0 || output_format > 5) {
+    if (output_format < 0 || output_format > MELIORA_OUTPUT_FLOAT32) {
         CAACBaseReporter::set_last_error(MSG_TEXT, "Output mode is not supported - use 8/16-bit");
         return MELIORA_ERR_UNSUPPORTED;
     }

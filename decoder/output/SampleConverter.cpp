@@ -1,6 +1,7 @@
 #include "output/SampleConverter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace sample_converter {
@@ -56,7 +57,7 @@ int32_t to_s24(float x)
 
 int bytes_per_sample(int format)
 {
-    static constexpr int kBytes[kFormats] = {1, 1, 2, 2, 3, 3};
+    static constexpr int kBytes[kFormats] = {1, 1, 2, 2, 3, 3, 4};
     return format >= 0 && format < kFormats ? kBytes[format] : 0;
 }
 
@@ -110,6 +111,12 @@ void convert(int format, const float* in, int64_t count, uint8_t* out)
             out[3 * i] = static_cast<uint8_t>(v >> 16);
             out[3 * i + 1] = static_cast<uint8_t>(v >> 8);
             out[3 * i + 2] = static_cast<uint8_t>(v);
+        }
+        break;
+    case kFloat32:
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t v = std::bit_cast<uint32_t>(in[i] * (1.0f / 32768.0f));
+            for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
         }
         break;
     default:

@@ -2,6 +2,7 @@
 // with the FFmpeg reference decode; prints one table row per stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -112,8 +113,8 @@ TEST(CorpusConformance, LcAndMainStreamsMatchTheFfmpegReference)
         }
         const bool float_reference = stream.reference.find(".f32le") != std::string::npos;
         if (!float_reference) {
-            // A 16-bit reference is compared with our samples rounded the same way.
-            for (float& v : ours.samples) v = std::nearbyint(v);
+            // A 16-bit reference is compared with our samples rounded and clamped the same way.
+            for (float& v : ours.samples) v = std::clamp(std::nearbyint(v), -32768.0f, 32767.0f);
         }
         const NoiseMap noise = NoiseBlocksOfAdts(corpus + "/" + stream.noise_source);
         const Comparison c = ComparePcm(ours, reference, noise);

@@ -98,6 +98,26 @@ TEST(DecodeCommand, RawPcmToStandardOutputWithDownmixAndDefaultSkip)
     EXPECT_NE(run.err.find("21 frames decoded"), std::string::npos);
 }
 
+TEST(DecodeCommand, FloatOutputIsTheDecodersSamplesAtFullScaleOne)
+{
+    const CommandRun f32 = DecodeCommand("'" + kStream + "' -o - --skip none --format f32");
+    const CommandRun s24 = DecodeCommand("'" + kStream + "' -o - --skip none --format s24");
+    ASSERT_EQ(f32.status, 0) << f32.err;
+    ASSERT_EQ(s24.status, 0) << s24.err;
+    ASSERT_EQ(f32.out.size() / 4, s24.out.size() / 3);
+    int64_t off_by_more = 0;
+    for (size_t i = 0; i < s24.out.size() / 3; ++i) {
+        float f;
+        std::memcpy(&f, &f32.out[4 * i], 4);
+        int32_t v = static_cast<uint8_t>(s24.out[3 * i]) | (static_cast<uint8_t>(s24.out[3 * i + 1]) << 8) |
+                    (static_cast<uint8_t>(s24.out[3 * i + 2]) << 16);
+        if (v & 0x800000) v -= 0x1000000;
+        // The 24-bit value is the float rounded; nothing in this stream reaches full scale.
+        if (std::abs(static_cast<double>(f) * 8388608.0 - v) > 0.5) ++off_by_more;
+    }
+    EXPECT_EQ(off_by_more, 0);
+}
+
 TEST(DecodeCommand, AdifIsDecodedWithItsHeadersConfiguration)
 {
     // Heads of ADIF files: their raw data blocks hold bytes that look like ADTS syncs.

@@ -46,7 +46,7 @@ DecodedPcm DecodeWithLibrary(const std::string& path, int max_channels)
         }
     }
     settings.max_output_channels = max_channels;
-    settings.output_format = 4;
+    settings.output_format = MELIORA_OUTPUT_FLOAT32;
     settings.he_aac_enable = 0;
     settings.start_skip = 0;
     if (stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof(settings)) != 0) {
@@ -71,10 +71,10 @@ DecodedPcm DecodeWithLibrary(const std::string& path, int max_channels)
                 if (info->channels > 0) result.channels = info->channels;
             }
         }
-        for (int32_t i = 0; i + 2 < record.size; i += 3) {
-            int32_t v = pcm[i] | (pcm[i + 1] << 8) | (pcm[i + 2] << 16);
-            if (v & 0x800000) v -= 0x1000000;
-            result.samples.push_back(static_cast<float>(v) / 256.0f);
+        for (int32_t i = 0; i + 3 < record.size; i += 4) {
+            float v;
+            std::memcpy(&v, &pcm[static_cast<size_t>(i)], 4);
+            result.samples.push_back(v * 32768.0f);
         }
         return std::make_pair(taken, status);
     };

@@ -5,8 +5,7 @@
 
 // Decodes a whole stream through the public interface of the built libcv_meliora.so, the way the
 // validation engine drives it (ADIF named by its header, as the decode command does), with no start
-// skip and 24-bit output read back as float samples on
-// the 16-bit scale.
+// skip and the float output read back on the 16-bit scale.
 struct DecodedPcm {
     bool ok = false;
     std::string error;

@@ -104,8 +104,7 @@ Comparison ComparePcm(const Pcm& ours, const Pcm& reference, const NoiseMap& noi
         return channel < static_cast<int>(noise.size()) && block < noise[channel].size() && noise[channel][block];
     };
     const auto ref = [&](int channel, int64_t n) {
-        const float v = reference.samples[(n + result.lag) * reference.channels + result.permutation[channel]];
-        return std::clamp(v, -32768.0f, 8388607.0f / 256.0f);
+        return reference.samples[(n + result.lag) * reference.channels + result.permutation[channel]];
     };
     double sum = 0;
     for (int64_t n = start; n < end; ++n) {

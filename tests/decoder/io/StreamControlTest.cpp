@@ -162,7 +162,8 @@ TEST(StreamControl, InitDecoderChecksTheSettingsTable)
         {"65 channels", 12, 65, -1},
         {"65 output channels", 64, 65, -1},
         {"sample format 5", 68, 5, 0},
-        {"sample format 6", 68, 6, -1},
+        {"sample format 6 (float)", 68, 6, 0},
+        {"sample format 7", 68, 7, -1},
     };
     for (const Case& c : cases) {
         AACin_Audio_stream* stream = open_AACin_Audio_stream();

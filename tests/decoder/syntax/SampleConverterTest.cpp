@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "output/SampleConverter.h"
 
 namespace {
@@ -38,6 +40,7 @@ TEST(SampleConverter, ByteOrderOfEachFormat)
     };
     const Packing packings[] = {
         {2, {0x34, 0x12}}, {3, {0x12, 0x34}}, {4, {0x40, 0x34, 0x12}}, {5, {0x12, 0x34, 0x40}},
+        {6, {0x00, 0xA2, 0x11, 0x3E}},  // 4660.25 / 32768 as a little-endian float
     };
     for (const Packing& p : packings) {
         SCOPED_TRACE(p.format);
@@ -45,6 +48,19 @@ TEST(SampleConverter, ByteOrderOfEachFormat)
         sample_converter::convert(p.format, &x, 1, out.data());
         EXPECT_EQ(out, p.bytes);
         EXPECT_EQ(sample_converter::bytes_per_sample(p.format), static_cast<int>(p.bytes.size()));
+    }
+}
+
+TEST(SampleConverter, FloatKeepsTheDecodersSamplesUnroundedAndUnclamped)
+{
+    const float in[] = {16384.0f, -32768.0f, 49152.0f, -98304.0f, 0.3f};
+    const float expected[] = {0.5f, -1.0f, 1.5f, -3.0f, 0.3f / 32768.0f};
+    uint8_t out[sizeof in];
+    sample_converter::convert(sample_converter::kFloat32, in, 5, out);
+    for (int i = 0; i < 5; ++i) {
+        float v;
+        std::memcpy(&v, out + 4 * i, 4);
+        EXPECT_EQ(v, expected[i]) << i;
     }
 }
 
