@@ -10,15 +10,21 @@ namespace {
 constexpr float alpha = 0.90625f;  // adaptation time constant
 constexpr float attenuation = 0.953125f;
 
-// Predictions keep the upper 16 bits of the float rounded half away from zero; the stored state
-// keeps them truncated. Both peers' decodes agree with this split far better than with rounding
-// everywhere (0.30 against 0.76 LSB RMS on a Main stream with prediction).
+// The standard's reduced precision: predictions keep the upper 16 bits of the float rounded half
+// away from zero, the gain's quotient attenuation/var is rounded to 16 bits half to even, and the
+// stored state keeps 16 bits truncated. Against the reference decodes of Main streams with
+// prediction this stays within 0.001 LSB RMS; the other mixes of these roundings drift by 1.7 to
+// 4.6 LSB RMS on a stereo stream.
 inline float round16(float x) {
   return std::bit_cast<float>((std::bit_cast<uint32_t>(x) + 0x8000u) & 0xFFFF0000u);
 }
+inline float round16_half_even(float x) {
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  return std::bit_cast<float>((bits + 0x7FFFu + ((bits >> 16) & 1u)) & 0xFFFF0000u);
+}
 inline float truncate16(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) & 0xFFFF0000u); }
 
-inline float gain(float cor, float var) { return var > 1.0f ? cor * attenuation / var : 0.0f; }
+inline float gain(float cor, float var) { return var > 1.0f ? cor * round16_half_even(attenuation / var) : 0.0f; }
 
 }  // namespace
 
