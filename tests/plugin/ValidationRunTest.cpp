@@ -249,7 +249,7 @@ TEST_F(ValidationRunTest, TimeOutsAreMilliseconds)
 {
     control_->Release();
     control_ = nullptr;
-    SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 100);
+    SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 20);
     Create();
     // The worker takes the unload up only when the run over the long stream has ended.
     ASSERT_EQ(control_->LoadFile(Utf8ToUtf16(LongStream()).c_str()), S_OK);
@@ -265,7 +265,7 @@ TEST_F(ValidationRunTest, TimeOutsAreMilliseconds)
     control_->Release(); // ends the run and its thread without waiting for the whole file
     control_ = nullptr;
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Brelmont", "Quova");
-    EXPECT_EQ(settings.value("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS").toInt(), 100);
+    EXPECT_EQ(settings.value("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS").toInt(), 20);
     SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 15000);
 }
 
