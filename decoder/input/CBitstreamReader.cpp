@@ -45,22 +45,6 @@ uint32_t CBitstreamReader::read_past_end(int n)
     return value;
 }
 
-void CBitstreamReader::skip_bits_no_crc(int64_t n)
-{
-    pos_ += n;
-    if (pos_ > bit_length_) {
-        overrun_ = true;
-    }
-}
-
-void CBitstreamReader::move_to_byte(int64_t byte_offset)
-{
-    pos_ = byte_offset * 8;
-    if (pos_ > bit_length_) {
-        overrun_ = true;
-    }
-}
-
 void CBitstreamReader::align()
 {
     const int rest = static_cast<int>((8 - (pos_ & 7)) & 7);
@@ -74,18 +58,6 @@ void CBitstreamReader::align()
     if (pos_ > bit_length_) {
         overrun_ = true;
     }
-}
-
-int64_t CBitstreamReader::bytes_remaining() const
-{
-    const int64_t left = length_ - (pos_ >> 3);
-    return left > 0 ? left : 0;
-}
-
-void CBitstreamReader::restore(const Position& position)
-{
-    pos_ = position.bit;
-    overrun_ = false;
 }
 
 void CBitstreamReader::crc_reset()

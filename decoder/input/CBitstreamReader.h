@@ -73,19 +73,39 @@ public:
     // --- positioning ----------------------------------------------------------------------------
     uint32_t show_bits32() const { return show_bits(32); }
     // n may be negative; never feeds the CRC.
-    void skip_bits_no_crc(int64_t n);
-    void move_to_byte(int64_t byte_offset);
+    void skip_bits_no_crc(int64_t n)
+    {
+        pos_ += n;
+        if (pos_ > bit_length_) {
+            overrun_ = true;
+        }
+    }
+    void move_to_byte(int64_t byte_offset)
+    {
+        pos_ = byte_offset * 8;
+        if (pos_ > bit_length_) {
+            overrun_ = true;
+        }
+    }
     // Skips to the next byte boundary; the skipped bits enter an active CRC as zero bits.
     void align();
     bool byte_aligned() const { return (pos_ & 7) == 0; }
     int64_t bit_position() const { return pos_; }
-    int64_t bytes_remaining() const;
+    int64_t bytes_remaining() const
+    {
+        const int64_t left = length_ - (pos_ >> 3);
+        return left > 0 ? left : 0;
+    }
     int64_t bytes_used() const { return (pos_ + 7) >> 3; }
 
     Position save() const { return Position{pos_}; }
     void save_internal() { saved_ = save(); }
     // Restoring clears the overrun flag.
-    void restore(const Position& position);
+    void restore(const Position& position)
+    {
+        pos_ = position.bit;
+        overrun_ = false;
+    }
     void restore_internal() { restore(saved_); }
 
     // --- CRC-16 (generator 0x8005, MSB first, initial 0xFFFF) ------------------------------------

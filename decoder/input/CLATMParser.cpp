@@ -32,6 +32,22 @@ void CLATMParser::hand_over(const LatmConfig& config)
     pending_skip_bits_ = 0;
 }
 
+namespace {
+
+// First byte offset from `from` where the 11-bit sync word could start, or the offset from which
+// no more than 3 bytes remain (where the search gives up anyway). Scanning bytes is far cheaper
+// than trying every position through the reader.
+int64_t next_sync_candidate(const uint8_t* data, int64_t length, int64_t from)
+{
+    int64_t i = from;
+    while (length - i > 3 && !(data[i] == (kLoasSync >> 3) && (data[i + 1] & 0xE0) == 0xE0)) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
 int CLATMParser::loas_sync_search(CBitstreamReader& reader)
 {
     if (reader.bytes_remaining() <= 4) {
@@ -73,6 +89,7 @@ int CLATMParser::loas_sync_search(CBitstreamReader& reader)
         reader.restore(at);
         reader.skip_bits_no_crc((8 - (reader.bit_position() & 7)) & 7);
         reader.skip_bits_no_crc(8);
+        reader.move_to_byte(next_sync_candidate(reader.buffer(), reader.buffer_length(), reader.bit_position() >> 3));
     }
     return MELIORA_ERR_INVALID;
 }

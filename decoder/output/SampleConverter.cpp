@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace sample_converter {
 namespace {
@@ -84,6 +85,14 @@ void convert(int format, const float* in, int64_t count, uint8_t* out)
         for (int64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(to_s8(in[i]));
         break;
     case 2:
+        if constexpr (std::endian::native == std::endian::little) {
+            // Whole 16-bit stores let the compiler vectorise the loop.
+            for (int64_t i = 0; i < count; ++i) {
+                const int16_t v = static_cast<int16_t>(to_s16(in[i]));
+                std::memcpy(out + 2 * i, &v, 2);
+            }
+            break;
+        }
         for (int64_t i = 0; i < count; ++i) {
             const uint16_t v = static_cast<uint16_t>(to_s16(in[i]));
             out[2 * i] = static_cast<uint8_t>(v);
@@ -116,7 +125,11 @@ void convert(int format, const float* in, int64_t count, uint8_t* out)
     case kFloat32:
         for (int64_t i = 0; i < count; ++i) {
             const uint32_t v = std::bit_cast<uint32_t>(in[i] * (1.0f / 32768.0f));
-            for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out + 4 * i, &v, 4);
+            } else {
+                for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+            }
         }
         break;
     default:
