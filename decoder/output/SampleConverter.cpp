@@ -1,5 +1,7 @@
 #include "output/SampleConverter.h"
 
+#include "dsp/SimdClones.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -75,7 +77,7 @@ int32_t convert_one(int format, float x)
     }
 }
 
-void convert(int format, const float* in, int64_t count, uint8_t* out)
+MELIORA_SIMD_CLONES void convert(int format, const float* in, int64_t count, uint8_t* out)
 {
     switch (format) {
     case 0:
