@@ -36,13 +36,15 @@ float inverse_quantize_value(int q) {
 
 float scalefactor_gain(int scalefactor) { return tables().gain[static_cast<unsigned>(scalefactor) & 255u]; }
 
-void inverse_quantize(const int32_t* q, float* out, int count, int scalefactor) {
+void inverse_quantize(const int32_t* q, float* __restrict out, int count, int scalefactor) {
   const Tables& t = tables();
   const float g = t.gain[static_cast<unsigned>(scalefactor) & 255u];
+  // Restrict: stores to out cannot change the table, so its loads need not wait for them.
+  const float* __restrict pow43 = t.pow43.data();
   for (int i = 0; i < count; ++i) {
     const int32_t v = q[i];
     const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
-    const float p = magnitude < table_size ? t.pow43[magnitude] : inverse_quantize_value(static_cast<int>(magnitude));
+    const float p = magnitude < table_size ? pow43[magnitude] : inverse_quantize_value(static_cast<int>(magnitude));
     out[i] = (v < 0 ? -p : p) * g;
   }
 }
