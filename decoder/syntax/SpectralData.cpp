@@ -26,9 +26,10 @@ int parse_spectral_data(CBitstreamReader& reader, const CChannel& channel, int32
             const int end = channel.swb_offset[sfb + 1];
             for (int w = 0; w < group_length; ++w) {
                 int32_t* out = coefficients + (window + w) * window_length;
+                // Tuples are decoded straight into place: a copy through a small stack buffer
+                // stalled on store forwarding.
                 for (int k = start; k < end; k += step) {
-                    int values[4];
-                    const int status = huffman.decode_spectrum(reader, codebook, values);
+                    const int status = huffman.decode_spectrum(reader, codebook, out + k);
                     if (status != meliora::huffman_ok) {
                         if (status == meliora::huffman_past_end) {
                             mark_overrun(reader);
@@ -39,7 +40,6 @@ int parse_spectral_data(CBitstreamReader& reader, const CChannel& channel, int32
                         CAACBaseReporter::set_last_error(MSG_SPECTRUM, w, sfb);
                         return kErrSyntax;
                     }
-                    for (int j = 0; j < step; ++j) out[k + j] = values[j];
                 }
             }
         }
