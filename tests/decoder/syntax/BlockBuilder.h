@@ -11,7 +11,8 @@ public:
     {
         for (int i = bits - 1; i >= 0; --i) {
             if (count_ % 8 == 0) bytes_.push_back(0);
-            if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (count_ % 8));
+            // Counts above 32 pad with leading zero bits.
+            if (i < 32 && ((value >> i) & 1)) bytes_.back() |= static_cast<uint8_t>(0x80 >> (count_ % 8));
             ++count_;
         }
         return *this;
