@@ -12,6 +12,15 @@ struct TAACFramePosition {
     Tadts_frame Frame{};
 };
 
+// What the navigation needs of the shown frames, read in one go under the lock.
+struct TAACFrameWindow {
+    int Count = 0;
+    int Rows = 0;
+    int64_t First = 0; // offset of the first shown frame
+    int64_t Last = 0;  // offset of the last shown frame
+    bool Full() const { return Count > 0 && Count == Rows; }
+};
+
 // The frames that follow one file offset, as many as the list shows; the list draws its rows from
 // here. Written by RefreshPosition and read by the row drawing, both under FAACFramesLock.
 struct TAACFrameCache {
@@ -22,4 +31,17 @@ struct TAACFrameCache {
     int FAACFramesCount = 0;
     int FRowsCount = 0;
     int FListViewGrayItemsMode = 0; // parity of the shaded row indices
+
+    TAACFrameWindow Window()
+    {
+        std::lock_guard<std::mutex> lock(FAACFramesLock);
+        TAACFrameWindow w;
+        w.Count = FAACFramesCount;
+        w.Rows = FRowsCount;
+        if (w.Count > 0) {
+            w.First = FAACFrames[0].Offset;
+            w.Last = FAACFrames[std::size_t(w.Count - 1)].Offset;
+        }
+        return w;
+    }
 };

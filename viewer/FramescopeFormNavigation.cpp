@@ -95,18 +95,12 @@ void TFramescopeForm::ListView1KeyDown(int Key)
         const int s = ListView1->SelectedRow();
         if (s < 0)
             return;
-        int count = 0, rows = 0;
-        int64_t first = 0, last = 0;
-        {
-            std::lock_guard<std::mutex> lock(FCache.FAACFramesLock);
-            count = FCache.FAACFramesCount;
-            rows = FCache.FRowsCount;
-            if (count > 0) {
-                first = FCache.FAACFrames[0].Offset;
-                last = FCache.FAACFrames[std::size_t(count - 1)].Offset;
-            }
-        }
-        const bool full = count > 0 && count == rows;
+        const TAACFrameWindow window = FCache.Window();
+        const int count = window.Count;
+        const int rows = window.Rows;
+        const int64_t first = window.First;
+        const int64_t last = window.Last;
+        const bool full = window.Full();
         const int64_t p0 = count > 0 ? std::max<int64_t>(0, first - 4) : 0;
         int64_t pos = 0;
         switch (Key) {
@@ -205,18 +199,12 @@ void TFramescopeForm::MyScrollMouseDown()
             return;
         const int64_t position = ScrollBar1->value();
         const int64_t d = FScrollLastPosition - position;
-        int count = 0, rows = 0;
-        int64_t first = 0, last = 0;
-        {
-            std::lock_guard<std::mutex> lock(FCache.FAACFramesLock);
-            count = FCache.FAACFramesCount;
-            rows = FCache.FRowsCount;
-            if (count > 0) {
-                first = FCache.FAACFrames[0].Offset;
-                last = FCache.FAACFrames[std::size_t(count - 1)].Offset;
-            }
-        }
-        const bool full = count > 0 && count == rows;
+        const TAACFrameWindow window = FCache.Window();
+        const int count = window.Count;
+        const int rows = window.Rows;
+        const int64_t first = window.First;
+        const int64_t last = window.Last;
+        const bool full = window.Full();
         int64_t p = 0;
         if (d == 0) {
             ScrollBar1->setValue(int(FScrollLastPosition));
