@@ -25,8 +25,8 @@ TEST(Tns, CoefficientsFollowTheQuantiser) {
       {0, 0, 1, 0.43388373f},   // 3 bits, q = 1
       {0, 0, 4, -0.98480775f},  // 3 bits, 100 = -4
       {0, 0, 0, 0.0f},
-      {1, 0, 7, std::sin(7 / (7.5 / (std::numbers::pi / 2)))},   // 4 bits, largest positive
-      {1, 1, 4, std::sin(-4 / (8.5 / (std::numbers::pi / 2)))},  // 4 bits compressed to 3: 100 = -4
+      {1, 0, 7, float(std::sin(7 / (7.5 / (std::numbers::pi / 2))))},   // 4 bits, largest positive
+      {1, 1, 4, float(std::sin(-4 / (8.5 / (std::numbers::pi / 2))))},  // 4 bits compressed to 3: 100 = -4
   };
   for (const auto& c : cases) EXPECT_NEAR(tns_parcor(c.coef_res, c.compress, c.raw), c.parcor, 1e-6) << c.raw;
 }
