@@ -1,6 +1,6 @@
 #include "input/CLATMParser.h"
 
-#include "input/AudioSpecificConfig.h"
+#include "input/AudioConfigParser.h"
 #include "input/ConfigChecks.h"
 
 #include <cstring>

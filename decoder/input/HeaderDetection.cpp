@@ -1,6 +1,6 @@
 #include "input/HeaderDetection.h"
 
-#include "input/AudioSpecificConfig.h"
+#include "input/AudioConfigParser.h"
 #include "input/CAACBaseReporter.h"
 #include "input/CBitstreamReader.h"
 #include "input/ConfigChecks.h"

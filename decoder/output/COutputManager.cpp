@@ -7,7 +7,7 @@
 
 #include "output/ChannelMixer.h"
 #include "output/SampleConverter.h"
-#include "reconstruction/CSpectralReconstructor.h"
+#include "reconstruction/CChannelReconstructor.h"
 #include "sbr/CAACPlusDecoder.h"
 #include "syntax/CAACDecoder.h"
 
@@ -37,7 +37,7 @@ COutputManager::COutputManager(const OutputSettings& settings)
     format_ = std::clamp(settings.sample_format, 0, sample_converter::kFormats - 1);
     bytes_per_sample_ = sample_converter::bytes_per_sample(format_);
     max_channels_ = std::clamp(settings.max_channels, 0, channel_mixer::kMaxOutputChannels);
-    reconstructor_.reset(new (std::nothrow) CSpectralReconstructor());
+    reconstructor_.reset(new (std::nothrow) CChannelReconstructor());
 }
 
 COutputManager::~COutputManager() = default;

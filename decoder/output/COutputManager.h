@@ -6,7 +6,7 @@
 
 class CAACDecoder;
 class CAACPlusDecoder;
-class CSpectralReconstructor;
+class CChannelReconstructor;
 
 // Output configuration taken over at decoder initialisation.
 struct OutputSettings {
@@ -100,6 +100,6 @@ private:
     int last_channels_ = 0;
     bool last_block_had_sbr_ = false;
 
-    std::unique_ptr<CSpectralReconstructor> reconstructor_;
+    std::unique_ptr<CChannelReconstructor> reconstructor_;
     std::unique_ptr<CAACPlusDecoder> aac_plus_;
 };

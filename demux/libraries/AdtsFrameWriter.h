@@ -1,5 +1,5 @@
 #pragma once
-#include "AudioSpecificConfig.h"
+#include "AudioConfig.h"
 
 #include <cstddef>
 #include <cstdint>

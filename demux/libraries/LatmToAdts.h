@@ -1,6 +1,6 @@
 #pragma once
 #include "AdtsFrameWriter.h"
-#include "AudioSpecificConfig.h"
+#include "AudioConfig.h"
 
 #include <cstddef>
 #include <cstdint>

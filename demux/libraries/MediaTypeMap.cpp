@@ -1,6 +1,6 @@
 #include "MediaTypeMap.h"
 
-#include "AudioSpecificConfig.h"
+#include "AudioConfig.h"
 #include "ContainerKind.h"
 
 #include "CVDMXMediaTypes.h"

@@ -1,6 +1,6 @@
 // AudioSpecificConfig parsing and the ADTS frames built from it.
 #include "AdtsFrameWriter.h"
-#include "AudioSpecificConfig.h"
+#include "AudioConfig.h"
 
 #include <gtest/gtest.h>
 

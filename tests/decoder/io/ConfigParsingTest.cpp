@@ -2,7 +2,7 @@
 #include "IoTestSupport.h"
 #include "input/AdifHeader.h"
 #include "input/AdtsHeader.h"
-#include "input/AudioSpecificConfig.h"
+#include "input/AudioConfigParser.h"
 #include "input/CBitstreamReader.h"
 #include "input/ConfigChecks.h"
 #include "input/ProgramConfigElement.h"

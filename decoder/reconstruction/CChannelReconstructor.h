@@ -8,9 +8,9 @@ class CChannel;
 // Turns the parsed channels of a raw data block into 1024 time samples each: inverse
 // quantisation, M/S, noise substitution, Main prediction, intensity stereo, TNS and the filter
 // bank, element by element in decode order.
-class CSpectralReconstructor {
+class CChannelReconstructor {
 public:
-    CSpectralReconstructor() = default;
+    CChannelReconstructor() = default;
 
     // 0, or a negative code.
     int reconstruct(CAACDecoder& decoder, int object_type);

@@ -1,4 +1,4 @@
-#include "AudioSpecificConfig.h"
+#include "AudioConfig.h"
 
 #include "BitStream.h"
 

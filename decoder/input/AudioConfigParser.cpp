@@ -1,4 +1,4 @@
-#include "input/AudioSpecificConfig.h"
+#include "input/AudioConfigParser.h"
 
 #include "input/AdtsHeader.h"
 #include "input/CBitstreamReader.h"

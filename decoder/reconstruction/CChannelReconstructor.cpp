@@ -1,4 +1,4 @@
-#include "reconstruction/CSpectralReconstructor.h"
+#include "reconstruction/CChannelReconstructor.h"
 
 #include "reconstruction/JointStereo.h"
 #include "reconstruction/NoiseSubstitution.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr int kAacMain = 1;
 }
 
-int CSpectralReconstructor::reconstruct(CAACDecoder& decoder, int object_type)
+int CChannelReconstructor::reconstruct(CAACDecoder& decoder, int object_type)
 {
     const int rc = decoder.dequantize();
     if (rc < 0) return rc;
@@ -30,7 +30,7 @@ int CSpectralReconstructor::reconstruct(CAACDecoder& decoder, int object_type)
     return 0;
 }
 
-void CSpectralReconstructor::reconstruct_pair(CChannel& left, CChannel& right, int object_type)
+void CChannelReconstructor::reconstruct_pair(CChannel& left, CChannel& right, int object_type)
 {
     const MsData* ms = left.ms && left.ms->ms_mask_present != 0 ? left.ms.get() : nullptr;
     if (ms) mid_side_stereo(left, right, *ms);
@@ -44,7 +44,7 @@ void CSpectralReconstructor::reconstruct_pair(CChannel& left, CChannel& right, i
     synthesize(right);
 }
 
-void CSpectralReconstructor::synthesize(CChannel& channel)
+void CChannelReconstructor::synthesize(CChannel& channel)
 {
     temporal_noise_shaping(channel);
     const int previous_shape = channel.previous_window_shape < 0 ? channel.window_shape : channel.previous_window_shape;
