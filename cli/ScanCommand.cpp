@@ -29,7 +29,8 @@ void PrintHelp()
         "Usage: framescope-cli scan FILE [--chunk BYTES] [--json]\n\n"
         "Runs the validation engine (libqv_tessaly.so, loaded like the validation plug-in loads it)\n"
         "over an ADTS stream and prints its raw view: the frame counters, the first frame's\n"
-        "parameters and every report entry (type, frame, param1, offset).\n\n"
+        "parameters and every report entry (type, frame, param1, offset, and for a corrupted frame the\n"
+        "decoder's reason).\n\n"
         "  --chunk  bytes handed to the engine per call, 1 to %" PRId64 " (default %" PRId64 "); the last\n"
         "           piece carries the end of the stream\n"
         "  --json   one JSON object instead of text\n",
@@ -83,6 +84,7 @@ struct Engine {
     GetCorruptedFramesCount_fn EntriesCount = nullptr;
     GetTotalFramesWithErrorsCount_fn TotalWithErrors = nullptr;
     GetCorruptedFramesReport_fn Entry = nullptr;
+    GetCorruptedFrameReason_fn Reason = nullptr;
 
     bool Load(std::string& error)
     {
@@ -100,8 +102,9 @@ struct Engine {
         EntriesCount = library.Function<GetCorruptedFramesCount_fn>("GetCorruptedFramesCount");
         TotalWithErrors = library.Function<GetTotalFramesWithErrorsCount_fn>("GetTotalFramesWithErrorsCount");
         Entry = library.Function<GetCorruptedFramesReport_fn>("GetCorruptedFramesReport");
+        Reason = library.Function<GetCorruptedFrameReason_fn>("GetCorruptedFrameReason");
         if (!Initialize || !Uninitialize || !Add || !InitialParameters || !Parsed || !Decoded || !EntriesCount ||
-            !TotalWithErrors || !Entry) {
+            !TotalWithErrors || !Entry || !Reason) {
             error = "the validation engine " + path + " lacks one of its exports";
             return false;
         }
@@ -114,6 +117,7 @@ struct ScanResult {
     bool has_initial = false;
     int32_t profile = 0, frequency = 0, channels = 0;
     std::vector<vector_element> entries;
+    std::vector<std::string> reasons;
     int64_t refused_pieces = 0;
     int32_t last_refusal = 0;
 };
@@ -126,9 +130,12 @@ void PrintText(const ScanResult& r)
         std::printf("initial: profile %d, frequency %d, channels %d\n", r.profile, r.frequency, r.channels);
     else
         std::printf("initial: none\n");
-    std::printf("type,frame,param1,offset\n");
-    for (const auto& e : r.entries)
-        std::printf("%d,%d,%d,%s\n", e.ReportType, e.StreamFrameIndex, e.Param1, cli::FormatOffset(e.Offset).c_str());
+    std::printf("type,frame,param1,offset,reason\n");
+    for (size_t i = 0; i < r.entries.size(); ++i) {
+        const auto& e = r.entries[i];
+        std::printf("%d,%d,%d,%s,%s\n", e.ReportType, e.StreamFrameIndex, e.Param1, cli::FormatOffset(e.Offset).c_str(),
+                    r.reasons[i].c_str());
+    }
 }
 
 void PrintJson(const ScanResult& r)
@@ -142,8 +149,10 @@ void PrintJson(const ScanResult& r)
     std::printf(",\"entries\":[");
     for (size_t i = 0; i < r.entries.size(); ++i) {
         const auto& e = r.entries[i];
-        std::printf("%s{\"type\":%d,\"frame\":%d,\"param1\":%d,\"param2\":%.1f,\"offset\":%" PRId64 "}",
-                    i ? "," : "", e.ReportType, e.StreamFrameIndex, e.Param1, e.Param2, e.Offset);
+        std::printf("%s{\"type\":%d,\"frame\":%d,\"param1\":%d,\"param2\":%.1f,\"offset\":%" PRId64
+                    ",\"reason\":\"%s\"}",
+                    i ? "," : "", e.ReportType, e.StreamFrameIndex, e.Param1, e.Param2, e.Offset,
+                    cli::JsonEscape(r.reasons[i]).c_str());
     }
     std::printf("]}\n");
 }
@@ -202,9 +211,13 @@ int Run(int argc, char** argv)
     engine.TotalWithErrors(&r.total_with_errors);
     r.has_initial = engine.InitialParameters(&r.profile, &r.frequency, &r.channels) == TESSALY_OK;
     r.entries.resize(static_cast<size_t>(std::max(r.entries_count, 0)));
+    r.reasons.resize(r.entries.size());
     for (uint32_t i = 0; i < r.entries.size(); ++i) {
         auto& e = r.entries[i];
         engine.Entry(i, &e.StreamFrameIndex, &e.ReportType, &e.Param1, &e.Param2, &e.Offset);
+        char reason[256] = {};
+        if (engine.Reason(i, reason, sizeof reason) == TESSALY_OK)
+            r.reasons[i] = reason;
     }
     engine.Uninitialize();
 

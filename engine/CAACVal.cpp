@@ -28,7 +28,15 @@ void CAACVal::Clear()
     held_length_ = 0;
     current_frame_ = nullptr;
     current_length_ = 0;
+    current_declared_length_ = 0;
     junk_before_current_ = 0;
+}
+
+int32_t CAACVal::MinimumFrameBytes() const
+{
+    // Nine bytes hold any header; once the stream has ended, a frame start without a CRC needs only
+    // its seven to be judged (it is then a frame cut by the end).
+    return end_of_stream_ ? 7 : 9;
 }
 
 void CAACVal::Discard(int32_t count)
@@ -56,7 +64,7 @@ bool CAACVal::GetNextAACFrame()
             return false;
         }
         Discard(start);
-        if (found == frame_search::cut || buffer_.PendingSize() < 9)
+        if (found == frame_search::cut || buffer_.PendingSize() < MinimumFrameBytes())
             return false;
         bool stop = false;
         if (TakeFrameAtFront(stop))
@@ -84,11 +92,16 @@ bool CAACVal::TakeFrameAtFront(bool& stop)
         int32_t next = 0;
         if (pending < length + (end_of_stream_ ? 0 : 1)) {
             // Without end of stream: wait for the whole frame and one byte beyond it.
-            if (!end_of_stream_ || search(data, pending, 1, true, &next) != frame_search::found)
+            if (!end_of_stream_)
                 return false;
+            if (search(data, pending, 1, true, &next) != frame_search::found) {
+                // The stream ends inside its last frame: a frame all the same, one that cannot decode.
+                Hold(data, pending, length);
+                return true;
+            }
             // The stream ends inside the declared frame: its bytes up to the next frame start are junk.
             Discard(next);
-            if (buffer_.PendingSize() < 9)
+            if (buffer_.PendingSize() < MinimumFrameBytes())
                 return false;
             continue;
         }
@@ -107,16 +120,22 @@ bool CAACVal::TakeFrameAtFront(bool& stop)
         }
         if (junk_up_to_next) {
             Discard(next);
-            if (buffer_.PendingSize() < 9)
+            if (buffer_.PendingSize() < MinimumFrameBytes())
                 return false;
             continue;
         }
-        current_frame_ = held_frame_ = data;
-        current_length_ = held_length_ = length;
-        junk_before_current_ = junk_;
-        junk_ = 0;
+        Hold(data, length, length);
         return true;
     }
+}
+
+void CAACVal::Hold(const uint8_t* frame, int32_t length, int32_t declared_length)
+{
+    current_frame_ = held_frame_ = frame;
+    current_length_ = held_length_ = length;
+    current_declared_length_ = declared_length;
+    junk_before_current_ = junk_;
+    junk_ = 0;
 }
 
 void CAACVal::ReleaseAACFrame()

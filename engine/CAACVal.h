@@ -26,14 +26,21 @@ public:
     // At end of stream: the junk before the current frame becomes every byte left after the last frame.
     void GetRemainingJunk();
 
+    int32_t PendingSize() const { return buffer_.PendingSize(); }
+
     const uint8_t* CurrentFrame() const { return current_frame_; }
     int32_t CurrentLength() const { return current_length_; }
+    // The frame_length of the current frame's header; above CurrentLength when the stream ended
+    // inside the frame.
+    int32_t CurrentDeclaredLength() const { return current_declared_length_; }
     int64_t JunkBeforeCurrent() const { return junk_before_current_; }
 
 private:
     void Discard(int32_t count);
+    int32_t MinimumFrameBytes() const;
     // Looks for a frame at the front of the pending bytes; sets wait when more bytes must come first.
     bool TakeFrameAtFront(bool& wait);
+    void Hold(const uint8_t* frame, int32_t length, int32_t declared_length);
 
     CDataBuffer buffer_;
     int64_t junk_ = 0;
@@ -42,6 +49,7 @@ private:
     int32_t held_length_ = 0;
     const uint8_t* current_frame_ = nullptr;
     int32_t current_length_ = 0;
+    int32_t current_declared_length_ = 0;
     int64_t junk_before_current_ = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "CStreamEvents.h"
 
-#include "meliora.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -39,6 +37,10 @@ void CStreamEvents::Reset()
 {
     entries_.clear();
     entries_.shrink_to_fit();
+    entry_reasons_.clear();
+    entry_reasons_.shrink_to_fit();
+    reasons_.clear();
+    reason_ids_.clear();
     captured_ = false;
     parsed_ = decoded_ = corrupted_ = 0;
     offset_ = 0;
@@ -69,9 +71,25 @@ bool CStreamEvents::IsAcceptedIndex(int32_t index)
     return IsSwitchIndex(index) || index == 1 || index == 2 || index == 4 || index == 6;
 }
 
-void CStreamEvents::add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2)
+void CStreamEvents::add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2,
+                                           uint32_t reason)
 {
     entries_.push_back({clamp_to_int32(frame_index), type, clamp_to_int32(param1), param2, offset_});
+    entry_reasons_.push_back(reason);
+}
+
+uint32_t CStreamEvents::intern_reason(std::string_view reason)
+{
+    const auto [it, added] = reason_ids_.try_emplace(std::string(reason), static_cast<uint32_t>(reasons_.size() + 1));
+    if (added)
+        reasons_.push_back(it->first);
+    return it->second;
+}
+
+std::string_view CStreamEvents::Reason(size_t index) const
+{
+    const uint32_t id = index < entry_reasons_.size() ? entry_reasons_[index] : 0;
+    return id == 0 ? std::string_view() : std::string_view(reasons_[id - 1]);
 }
 
 void CStreamEvents::OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int32_t length)
@@ -109,18 +127,12 @@ void CStreamEvents::process_parsed_frame(const Tadts_frame& header, int64_t junk
     ++parsed_;
 }
 
-bool CStreamEvents::OnDecoderStep(int32_t status, int32_t output_bytes)
+void CStreamEvents::OnFrameCorrupted(std::string_view reason)
 {
-    if (output_bytes > 0 && (status & STATUS_FRAME_DECODED)) {
-        ++decoded_;
-        return true;
-    }
-    if (status & STATUS_FRAME_ERROR) {
-        if (Switch(CORRUPTED_FRAME))
-            add_new_vector_element(decoded_ + corrupted_, CORRUPTED_FRAME, 0, 0.0);
-        ++corrupted_;
-    }
-    return false;
+    // The verdict belongs to the frame just parsed: its own index and offset, as for its other events.
+    if (Switch(CORRUPTED_FRAME))
+        add_new_vector_element(parsed_ - 1, CORRUPTED_FRAME, 0, 0.0, intern_reason(reason));
+    ++corrupted_;
 }
 
 void CStreamEvents::OnEndJunk(int64_t junk)

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaly {
@@ -23,9 +26,9 @@ public:
 
     // A frame the scanner took: positions it and runs the per-frame checks.
     void OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int32_t length);
-    // The decoder's verdict on one step: its status flags and the PCM bytes it wrote.
-    // Returns true when the step counts as a decoded frame.
-    bool OnDecoderStep(int32_t status, int32_t output_bytes);
+    // The decoder's verdict on the frame last parsed.
+    void OnFrameDecoded() { ++decoded_; }
+    void OnFrameCorrupted(std::string_view reason);
     void OnEndJunk(int64_t junk);
 
     // Switch access by report type code; false when the index names no switch (see IsAcceptedIndex).
@@ -41,9 +44,13 @@ public:
     int64_t CorruptedCount() const { return corrupted_; }
     int64_t StreamOffset() const { return offset_; }
     const std::vector<vector_element>& Entries() const { return entries_; }
+    // Why the decoder failed on the frame of entry index; empty for entries of other kinds.
+    std::string_view Reason(size_t index) const;
 
 private:
-    void add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2);
+    void add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2,
+                                uint32_t reason = 0);
+    uint32_t intern_reason(std::string_view reason);
     void process_parsed_frame(const Tadts_frame& header, int64_t junk_before);
 
     std::array<bool, kSwitchCount> switches_{};
@@ -56,6 +63,10 @@ private:
     int64_t offset_ = 0;
     int32_t previous_length_ = 0;
     std::vector<vector_element> entries_;
+    // Per entry, 0 or 1 + the index of its reason; a damaged stream repeats a handful of reasons.
+    std::vector<uint32_t> entry_reasons_;
+    std::vector<std::string> reasons_;
+    std::unordered_map<std::string, uint32_t> reason_ids_;
 };
 
 } // namespace tessaly

@@ -31,8 +31,12 @@ CValidator::~CValidator()
 
 void CValidator::reset_settings()
 {
-    // Every field negative: the decoder keeps what it detected or its defaults.
+    // Every field negative: the decoder keeps what it detected or its defaults. The decoder sees
+    // only frames the scanner took, so it is told the framing; HE-AAC stays off, but its payloads'
+    // syntax is checked so a damaged one does not pass.
     std::memset(&settings_, 0xFF, sizeof settings_);
+    settings_.stream_format = STREAM_FORMAT_ADTS;
+    settings_.check_sbr_syntax = 1;
 }
 
 int32_t CValidator::control(uint32_t code, void* record, int32_t size)
@@ -59,7 +63,6 @@ int32_t CValidator::InitializeValidator()
     output_record_.buffer = output_.get();
     output_record_.size = kOutputCapacity;
     events_.EnableAllChecks();
-    input_ = std::make_unique<CDataBuffer>(kInputCapacity, false);
     stream_ = opener_ != nullptr ? opener_(nullptr, nullptr, nullptr) : nullptr;
     if (stream_ == nullptr) {
         LogDebugMessage("Can`t create AAC Audio Decoder.\n");
@@ -75,8 +78,6 @@ int32_t CValidator::ResetValidator()
     events_.Reset();
     reset_settings();
     header_search_pending_ = true;
-    if (input_)
-        input_->Clear();
     if (scanner_)
         scanner_->Clear();
     // The next stream starts like the first one: with the decoder looking for its header.
@@ -88,7 +89,6 @@ int32_t CValidator::ResetValidator()
 int32_t CValidator::UninitializeValidator()
 {
     ResetValidator();
-    input_.reset();
     if (stream_ != nullptr) {
         stream_->finish(stream_, 0);
         stream_->release(stream_);
@@ -107,32 +107,28 @@ int32_t CValidator::AddData(const uint8_t* data, int32_t size, bool end_of_strea
         LogDebugMessage("No data error.\n");
         return TESSALY_ERR_NO_DATA;
     }
-    if (size > input_->FreeSpace()) {
+    // Callers hand in pieces well below the input capacity; a larger one is refused whole.
+    if (size > kInputCapacity - scanner_->PendingSize()) {
         LogDebugMessage("Error - buffer overrun.\n");
         return TESSALY_ERR_FAILED;
     }
-    if (has_data) {
-        if (!input_->Append(data, size) || !decode(data, size, end_of_stream)) {
-            LogDebugMessage("Could not decode the stream.\n");
-            return TESSALY_ERR_FAILED;
-        }
-    } else if (!header_search_pending_ && input_->PendingSize() > 0) {
-        // Bytes an earlier pass left pending are decoded before the end rather than lost.
-        decoder_pass(true);
+    if (has_data && !scanner_->Append(data, size)) {
+        LogDebugMessage("Could not decode the stream.\n");
+        return TESSALY_ERR_FAILED;
     }
     if (end_of_stream)
-        end_of_stream_steps();
-    return TESSALY_OK;
-}
-
-bool CValidator::decode(const uint8_t* data, int32_t size, bool end_of_stream)
-{
-    if (!scanner_->Append(data, size))
-        return false;
-    if (end_of_stream)
         scanner_->SetEndOfStream();
+    decode_failed_ = false;
     parse_pass();
-    return decoder_pass(end_of_stream);
+    // The end is judged even after a frame failed here, so the result does not depend on which
+    // piece that frame came in.
+    if (end_of_stream)
+        end_of_stream_steps();
+    if (decode_failed_) {
+        LogDebugMessage("Could not decode the stream.\n");
+        return TESSALY_ERR_FAILED;
+    }
+    return TESSALY_OK;
 }
 
 void CValidator::parse_pass()
@@ -143,68 +139,65 @@ void CValidator::parse_pass()
         if (!decoded)
             LogDebugMessage("Error in decode - parse_adts_frame call...\n");
         events_.OnParsedFrame(decoded ? &header : nullptr, scanner_->JunkBeforeCurrent(), scanner_->CurrentLength());
+        decode_frame(scanner_->CurrentFrame(), scanner_->CurrentLength(), scanner_->CurrentDeclaredLength());
         scanner_->ReleaseAACFrame();
     }
 }
 
-bool CValidator::decoder_pass(bool end_of_stream)
+bool CValidator::detect_header(const uint8_t* frame, int32_t length)
 {
-    const uint8_t* position = input_->Pending();
-    int32_t remaining = input_->PendingSize();
-    int32_t taken_this_call = 0;
-    bool succeeded = true;
-    for (;;) {
-        if (header_search_pending_) {
-            if (stream_->feed_bytes(stream_, position, static_cast<uint32_t>(remaining)) == 0) {
-                LogDebugMessage("Could not find audio header\n");
-                succeeded = false;
-                break;
-            }
-            if (control(CTRL_INIT_DECODER, &settings_, sizeof settings_) != 0) {
-                LogDebugMessage("Could not initialize frame parser.\n");
-                succeeded = false;
-                break;
-            }
-            header_search_pending_ = false;
-        }
-        // Past the middle of the input, a step without output ends the pass; the rest waits for the
-        // next call. At the end of the stream there is no next call, so everything is fed.
-        if (!end_of_stream && taken_this_call >= remaining && output_record_.size == 0)
-            break;
-        output_record_.size = kOutputCapacity;
-        control(CTRL_SET_OUTPUT, &output_record_, sizeof output_record_);
-        const uint32_t fed = stream_->feed_bytes(stream_, position, static_cast<uint32_t>(remaining));
-        const int32_t taken = static_cast<int32_t>(std::min<uint32_t>(fed, static_cast<uint32_t>(remaining)));
-        taken_this_call += taken;
-        position += taken;
-        remaining -= taken;
-        process_state();
-        if (remaining == 0 || taken == 0)
-            break;
+    if (stream_->feed_bytes(stream_, frame, static_cast<uint32_t>(length)) == 0) {
+        LogDebugMessage("Could not find audio header\n");
+        return false;
     }
-    input_->Drop(taken_this_call);
-    return succeeded;
+    if (control(CTRL_INIT_DECODER, &settings_, sizeof settings_) != 0) {
+        LogDebugMessage("Could not initialize frame parser.\n");
+        return false;
+    }
+    header_search_pending_ = false;
+    return true;
 }
 
-void CValidator::process_state()
+// One decoder step per frame the scanner took, so that each verdict belongs to exactly that frame
+// however the stream was cut into pieces.
+void CValidator::decode_frame(const uint8_t* frame, int32_t length, int32_t declared_length)
 {
-    const int32_t status = control(CTRL_GET_STATUS, nullptr, 0);
-    if (events_.OnDecoderStep(status, output_record_.size)) {
-        void* format = nullptr;
-        control(CTRL_GET_FORMAT, &format, MELIORA_AUDIO_FORMAT_SIZE);
+    if (length < declared_length) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "Truncated frame: %d of %d bytes.", length, declared_length);
+        events_.OnFrameCorrupted(reason);
+        return;
     }
+    if (header_search_pending_ && !detect_header(frame, length)) {
+        decode_failed_ = true;
+        events_.OnFrameCorrupted("Could not find audio header");
+        return;
+    }
+    output_record_.size = kOutputCapacity;
+    control(CTRL_SET_OUTPUT, &output_record_, sizeof output_record_);
+    stream_->feed_bytes(stream_, frame, static_cast<uint32_t>(length));
+    int32_t status = control(CTRL_GET_STATUS, nullptr, 0);
+    if ((status & (STATUS_FRAME_DECODED | STATUS_FRAME_ERROR)) == 0) {
+        // The decoder keeps a frame it could not finish for more bytes that will never belong to
+        // it: it is dropped now and counted as failed.
+        stream_->feed_bytes(stream_, nullptr, 0);
+        status = control(CTRL_GET_STATUS, nullptr, 0) | STATUS_FRAME_ERROR;
+    }
+    char reason[256] = {};
+    const int32_t failed_units = control(CTRL_GET_FAILURE, reason, sizeof reason);
+    if ((status & STATUS_FRAME_ERROR) != 0 || failed_units > 0) {
+        events_.OnFrameCorrupted(reason[0] != '\0' ? reason : "The frame could not be decoded");
+        return;
+    }
+    events_.OnFrameDecoded();
+    void* format = nullptr;
+    control(CTRL_GET_FORMAT, &format, MELIORA_AUDIO_FORMAT_SIZE);
 }
 
 void CValidator::end_of_stream_steps()
 {
-    const uint32_t decoder_junk = stream_->feed_bytes(stream_, nullptr, 0);
-    scanner_->SetEndOfStream();
-    parse_pass();
     scanner_->GetRemainingJunk();
-    const int64_t junk = scanner_->JunkBeforeCurrent();
-    if (static_cast<int64_t>(decoder_junk) != junk)
-        LogDebugMessage("Warning - Decoding and parsing junk are not equal.\n");
-    events_.OnEndJunk(junk);
+    events_.OnEndJunk(scanner_->JunkBeforeCurrent());
 }
 
 int32_t CValidator::GetInitialParameters(int32_t* profile, int32_t* frequency, int32_t* channels) const
@@ -227,8 +220,7 @@ int32_t CValidator::GetDecodedFramesCount(int32_t* count) const
         return TESSALY_ERR_NOT_INITIALIZED;
     if (count == nullptr)
         return TESSALY_ERR_FAILED;
-    // The decoder's first frame yields no output; counting it here keeps the count to the frames.
-    *count = saturate(events_.DecodedCount() + 1);
+    *count = saturate(events_.DecodedCount());
     return TESSALY_OK;
 }
 
@@ -238,15 +230,8 @@ int32_t CValidator::GetParsedFramesCount(int32_t* count) const
         return TESSALY_ERR_NOT_INITIALIZED;
     if (count == nullptr)
         return TESSALY_ERR_FAILED;
-    const int64_t parsed = events_.ParsedCount();
-    const int64_t decoded = events_.DecodedCount();
-    if (parsed - 1 < decoded) {
-        char line[128];
-        std::snprintf(line, sizeof line, "Warning - Parsed frames [%i] are less than the decoded ones [%i].\n",
-                      saturate(parsed - 1), saturate(decoded));
-        LogDebugMessage(line);
-    }
-    *count = saturate(std::max(parsed, decoded));
+    // Every decoded frame is a parsed one, so the parsed count is never the smaller.
+    *count = saturate(events_.ParsedCount());
     return TESSALY_OK;
 }
 
@@ -266,7 +251,7 @@ int32_t CValidator::GetTotalFramesWithErrorsCount(int32_t* count) const
         return TESSALY_ERR_NOT_INITIALIZED;
     if (count == nullptr)
         return TESSALY_ERR_FAILED;
-    *count = saturate(std::max<int64_t>(events_.ParsedCount() - events_.DecodedCount() - 1, 0));
+    *count = saturate(events_.ParsedCount() - events_.DecodedCount());
     return TESSALY_OK;
 }
 
@@ -280,6 +265,23 @@ int32_t CValidator::GetCorruptedFramesReport(uint32_t index, vector_element& ent
         return TESSALY_ERR_INDEX;
     }
     entry = entries[index];
+    return TESSALY_OK;
+}
+
+int32_t CValidator::GetCorruptedFrameReason(uint32_t index, char* reason, int32_t size) const
+{
+    if (!RequireDecoder())
+        return TESSALY_ERR_NOT_INITIALIZED;
+    if (index >= events_.Entries().size()) {
+        LogDebugMessage("Incorrect index input.\n");
+        return TESSALY_ERR_INDEX;
+    }
+    if (reason == nullptr || size <= 0)
+        return TESSALY_ERR_FAILED;
+    const std::string_view text = events_.Reason(index);
+    const size_t length = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(reason, text.data(), length);
+    reason[length] = '\0';
     return TESSALY_OK;
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 #include "CAACVal.h"
-#include "CDataBuffer.h"
 #include "CStreamEvents.h"
 #include "meliora.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
 namespace tessaly {
 
-// The engine state behind the twelve exports: the decoder stream, the input buffer it reads from, the
-// frame scanner and the events. The decoder is opened through an injectable function so tests can
-// drive the engine with a stand-in.
+// The engine state behind the exports: the frame scanner, the decoder stream that decodes each frame
+// the scanner takes, and the events. The decoder is opened through an injectable function so tests
+// can drive the engine with a stand-in.
 class CValidator {
 public:
     using stream_opener = AACin_Audio_stream* (*)(lookup_callback, void*, void*);
@@ -35,14 +33,14 @@ public:
     int32_t GetCorruptedFramesCount(int32_t* count) const;
     int32_t GetTotalFramesWithErrorsCount(int32_t* count) const;
     int32_t GetCorruptedFramesReport(uint32_t index, vector_element& entry) const;
+    int32_t GetCorruptedFrameReason(uint32_t index, char* reason, int32_t size) const;
     int32_t GetValidationParameterState(int32_t index, uint8_t* state) const;
     int32_t SetValidationParameterState(int32_t index, bool state);
 
 private:
-    bool decode(const uint8_t* data, int32_t size, bool end_of_stream);
     void parse_pass();
-    bool decoder_pass(bool end_of_stream);
-    void process_state();
+    void decode_frame(const uint8_t* frame, int32_t length, int32_t declared_length);
+    bool detect_header(const uint8_t* frame, int32_t length);
     void end_of_stream_steps();
     int32_t control(uint32_t code, void* record, int32_t size);
     void reset_settings();
@@ -50,12 +48,13 @@ private:
 
     stream_opener opener_;
     AACin_Audio_stream* stream_ = nullptr;
-    std::unique_ptr<CDataBuffer> input_;
     std::unique_ptr<CAACVal> scanner_;
     std::unique_ptr<uint8_t[]> output_;
     OutputBufferRecord output_record_{};
     DecoderSettings settings_{};
     bool header_search_pending_ = true;
+    // Header detection or decoder initialisation failed during the current call.
+    bool decode_failed_ = false;
     CStreamEvents events_;
 };
 

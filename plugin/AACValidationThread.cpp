@@ -565,7 +565,7 @@ void TAACValidationThread::ThrdPlayReportShow(int32_t StreamID, int32_t& LastRep
             switch (type) {
             case CORRUPTED_FRAME:
                 ++CorruptedFrames;
-                ReportFunction(ModuleFlag, REPORT_TYPE_ERROR, "Corrupted Frame # " + std::to_string(frame), 201,
+                ReportFunction(ModuleFlag, REPORT_TYPE_ERROR, CorruptedFrameLine(uint32_t(index), frame, offset), 201,
                                StreamID);
                 break;
             case CHANGING_PROTECTION:
@@ -612,6 +612,17 @@ void TAACValidationThread::ThrdPlayReportShow(int32_t StreamID, int32_t& LastRep
     }
     if (count > LastReported + 1)
         LastReported = count - 1;
+}
+
+// "Corrupted Frame # N", with the frame's offset and the decoder's reason so that the line says
+// which bytes failed and why.
+std::string TAACValidationThread::CorruptedFrameLine(uint32_t Index, int32_t Frame, int64_t Offset)
+{
+    std::string line = "Corrupted Frame # " + std::to_string(Frame) + " at Offset 0x" + FormatOffsetHex(Offset);
+    std::string reason;
+    if (Fqv_tessaly_class->GetCorruptedFrameReason(Index, reason) == 0 && !reason.empty())
+        line += " : " + reason;
+    return line;
 }
 
 void TAACValidationThread::ReportSummary(int32_t StreamID, int32_t CorruptedFrames, bool ElementaryStream)

@@ -89,6 +89,7 @@ private:
     void ReportADTS(int32_t StreamID);
     void ThrdPlayReportShow(int32_t StreamID, int32_t& LastReported, int32_t& CorruptedFrames);
     void ReportSummary(int32_t StreamID, int32_t CorruptedFrames, bool ElementaryStream);
+    std::string CorruptedFrameLine(uint32_t Index, int32_t Frame, int64_t Offset);
     void ReportStatistics(int32_t StreamID);
     bool WaitForMapper(const char* RunName);
 

@@ -78,6 +78,9 @@ int32_t Tqv_tessaly_class::InitializeLib(const std::string& ModulePath)
                 return -1;
             }
         }
+        // Engines without reasons still validate; their corrupted-frame lines name no reason.
+        FGetCorruptedFrameReasonFunction =
+            reinterpret_cast<GetCorruptedFrameReason_fn>(FValidationLibHandle->Symbol("GetCorruptedFrameReason"));
         return 0;
     } catch (...) {
         LogDebugMessage("tsv: Error in Tqv_tessaly_class.InitializeLib call...");
@@ -100,6 +103,7 @@ void Tqv_tessaly_class::ForgetFunctions()
     FGetCorruptedFramesReportFunction = nullptr;
     FGetValidationParameterStateFunction = nullptr;
     FSetValidationParameterStateFunction = nullptr;
+    FGetCorruptedFrameReasonFunction = nullptr;
 }
 
 int32_t Tqv_tessaly_class::UninitializeLib()
@@ -165,6 +169,18 @@ int32_t Tqv_tessaly_class::GetCorruptedFramesReport(uint32_t CorruptedIndex, int
 {
     return CallEntry(FGetCorruptedFramesReportFunction, "GetCorruptedFramesReport", CorruptedIndex,
                      &StreamFrameIndex, &ReportType, &Param1, &Param2, &Offset);
+}
+
+int32_t Tqv_tessaly_class::GetCorruptedFrameReason(uint32_t CorruptedIndex, std::string& Reason)
+{
+    Reason.clear();
+    if (!FGetCorruptedFrameReasonFunction)
+        return -1;
+    char text[256] = {};
+    const int32_t result = FGetCorruptedFrameReasonFunction(CorruptedIndex, text, int32_t(sizeof text));
+    if (result == 0)
+        Reason = text;
+    return result;
 }
 
 int32_t Tqv_tessaly_class::GetValidationParameterState(int32_t ValidationIndex, bool& State)

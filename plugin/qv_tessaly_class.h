@@ -35,6 +35,8 @@ public:
     int32_t GetTotalFramesWithErrorsCount(int32_t& Count);
     int32_t GetCorruptedFramesReport(uint32_t CorruptedIndex, int32_t& StreamFrameIndex, int32_t& ReportType,
                                      int32_t& Param1, double& Param2, int64_t& Offset);
+    // The decoder's reason for a corrupted-frame entry; -1 with an engine that gives none.
+    int32_t GetCorruptedFrameReason(uint32_t CorruptedIndex, std::string& Reason);
     int32_t GetValidationParameterState(int32_t ValidationIndex, bool& State);
     int32_t SetValidationParameterState(int32_t ValidationIndex, bool State);
 
@@ -56,4 +58,5 @@ private:
     GetCorruptedFramesReport_fn FGetCorruptedFramesReportFunction = nullptr;
     GetValidationParameterState_fn FGetValidationParameterStateFunction = nullptr;
     SetValidationParameterState_fn FSetValidationParameterStateFunction = nullptr;
+    GetCorruptedFrameReason_fn FGetCorruptedFrameReasonFunction = nullptr;
 };

@@ -3,7 +3,8 @@
  * A caller opens a stream object, optionally lets it detect the stream's header (CTRL_DETECT_HEADER,
  * then feed_bytes), initialises it (CTRL_INIT_DECODER), hands it an output buffer (CTRL_SET_OUTPUT)
  * and pushes input through feed_bytes; each push decodes at most one access unit and reports the
- * outcome through the status flags (CTRL_GET_STATUS).
+ * outcome through the status flags (CTRL_GET_STATUS). Every access unit that fails sets
+ * STATUS_FRAME_ERROR in the push that consumes it; CTRL_GET_FAILURE tells how many and why.
  */
 #ifndef MELIORA_H
 #define MELIORA_H
@@ -54,6 +55,10 @@ extern "C" {
 #define CTRL_QUERY_MAX_CHANNELS 0x30000002u
 #define CTRL_GET_PCE 0x30000003u
 #define CTRL_GET_ELEMENT_COUNTS 0x30000004u
+/* The number of access units that failed in the last decode-mode feed_bytes (each sets
+ * STATUS_FRAME_ERROR); with a record and a positive size, the reason of the last of them as
+ * NUL-terminated text, cut to fit. */
+#define CTRL_GET_FAILURE 0x30000005u
 
 /* Answers of CTRL_QUERY_HE and CTRL_QUERY_MAX_CHANNELS. */
 #define MELIORA_HE_AAC_CAPABILITY 101
@@ -154,7 +159,10 @@ typedef struct DecoderSettings {
     int32_t output_limit_low;
     int32_t output_limit_high;
     int32_t delay_mode;
-    int32_t reserved2[7];
+    /* 1: the SBR and parametric stereo payloads are parsed even with HE-AAC off, and an access
+     * unit whose payload does not parse fails; 0 (the default): they are skipped unread. */
+    int32_t check_sbr_syntax;
+    int32_t reserved2[6];
 } DecoderSettings;
 
 /* Ancillary data of ETSI TS 101 154 carried in a data stream element (bytes 0 to 19). */
@@ -272,6 +280,7 @@ static_assert(offsetof(DecoderSettings, max_output_channels) == 64);
 static_assert(offsetof(DecoderSettings, start_skip) == 84);
 static_assert(offsetof(DecoderSettings, output_limit_low) == 88);
 static_assert(offsetof(DecoderSettings, delay_mode) == 96);
+static_assert(offsetof(DecoderSettings, check_sbr_syntax) == 100);
 static_assert(sizeof(AncillaryDataRecord) == 20);
 static_assert(offsetof(AncillaryDataRecord, coarse_grain_timecode_low) == 14);
 static_assert(offsetof(AncillaryDataRecord, fine_grain_timecode_low) == 18);

@@ -128,6 +128,11 @@ const char* CAACBaseReporter::last_error()
     return last_error_text;
 }
 
+void CAACBaseReporter::clear_last_error()
+{
+    last_error_text[0] = '\0';
+}
+
 const char* CAACBaseReporter::message(MessageKind kind) const
 {
     return kind == MessageKind::Error ? error_text_ : kind == MessageKind::Warning ? warning_text_ : info_text_;

@@ -41,6 +41,7 @@ public:
     // Kept per thread, since streams on different threads must not overwrite each other's text.
     static void set_last_error(int form, ...);
     static const char* last_error();
+    static void clear_last_error();
 
     const char* message(MessageKind kind) const;
 

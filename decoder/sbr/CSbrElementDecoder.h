@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "ps/PsBitstream.h"
 #include "ps/PsProcessor.h"
 #include "sbr/CAACPlusDecoder.h"
+#include "sbr/CSbrFrameParser.h"
 #include "sbr/SbrChannelState.h"
 #include "sbr/SbrEnvelopeDecoder.h"
 #include "sbr/SbrQmfAnalysis.h"
@@ -21,23 +21,15 @@ public:
   HeElementResult decode(const SbrPayloadView& payload, const float* const* core, float* const* out, int& produced);
 
 private:
-  enum class Parse { NoData, Active, Inconsistent, CrcFailed };
-  Parse parse(const SbrPayloadView& payload);
-  void apply_header(const sbr::Header& h);
+  CSbrFrameParser::Result parse(const SbrPayloadView& payload);
   void run_channel(int ch, bool active, const float* core);
 
-  int output_rate_;
   int core_channels_;
-  sbr::Header header_;
-  bool header_valid_ = false;
-  sbr::FrequencyTables tables_;
-  bool tables_ok_ = false;
-  sbr::ChannelFrame frames_[2];
+  CSbrFrameParser parser_;
   sbr::ChannelLevels levels_[2];
   sbr::ChannelState state_[2];
   SbrQmfAnalysis analysis_[2];
   SbrQmfSynthesis synthesis_[2];
-  PsBitstream ps_bits_;
   bool ps_active_ = false;
   bool ps_in_frame_ = false;
   std::unique_ptr<ps::PsProcessor> ps_;

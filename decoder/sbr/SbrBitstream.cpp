@@ -179,8 +179,9 @@ bool ReadExtended(SbrBitReader& r, int channels, PsBitstream* ps, bool& ps_found
     bits_left -= 2;
     int start = r.position();
     if (id == 2 && channels == 1 && ps != nullptr && !ps_found) {
-      if (!ps->read(r, bits_left)) return false;
+      // ps_found also marks parametric stereo data that failed to read, so the caller can say so.
       ps_found = true;
+      if (!ps->read(r, bits_left)) return false;
     } else {
       r.skip(bits_left);
     }

@@ -5,7 +5,14 @@
 #include "input/ConfigChecks.h"
 #include "syntax/CAACDecoder.h"
 
+#include <cstdio>
 #include <new>
+
+namespace {
+
+constexpr const char* kPastFrameEnd = "Raw data block runs past the end of the frame";
+
+} // namespace
 
 CAADEngine::CAADEngine() = default;
 
@@ -66,6 +73,8 @@ int CAADEngine::configure(const EngineSettings& settings, const LatmConfig* latm
     }
     state_.stream_format = settings.stream_format;
     state_.ignore_crc = settings.ignore_crc;
+    // Decoding HE-AAC reads the payloads anyway; the check is for when they would go unread.
+    state_.check_sbr_syntax = settings.check_sbr_syntax && !settings_.output.he_enabled;
     if (latm != nullptr && latm->valid) {
         input_->hand_over_latm(*latm);
     }
@@ -121,10 +130,19 @@ int CAADEngine::render(bool silent, const FrameConfiguration& config, RenderedFr
     return output_->render_frame(*decoder_, config, info);
 }
 
+void CAADEngine::note_failure(const char* fallback)
+{
+    ++failed_units_;
+    const char* text = CAACBaseReporter::last_error();
+    std::snprintf(failure_text_, sizeof failure_text_, "%s", text[0] != '\0' ? text : fallback);
+}
+
 int CAADEngine::decode_step(const uint8_t* data, int64_t length, uint8_t* out, int32_t capacity,
                             DecodeStepResult& result)
 {
     result = DecodeStepResult{};
+    failed_units_ = 0;
+    failure_text_[0] = '\0';
     if (!configured()) {
         return MELIORA_ERR_INVALID;
     }
@@ -145,20 +163,36 @@ int CAADEngine::decode_step(const uint8_t* data, int64_t length, uint8_t* out, i
     FrameConfiguration config;
     bool silent = false;
     for (;;) {
+        CAACBaseReporter::clear_last_error();
         code = input_->next_access_unit();
+        if (code < 0) {
+            note_failure("The access unit could not be read");
+        }
         if (code != MELIORA_OK) {
             return code;
         }
         set_frame_config(config);
         const bool latm = input_->in_latm();
         CBitstreamReader& unit = input_->access_unit_reader();
-        const int block = decode_block(unit);
+        int block = decode_block(unit);
+        const char* reason = "The raw data block could not be decoded";
+        if (state_.adts_header.syncword == 0xFFF) {
+            // The input side hands out an ADTS frame only when all of it is present, so a block that
+            // ran out of bytes, or that ends beyond its frame, is broken rather than incomplete.
+            const int64_t frame_end = input_->frame_start() + state_.adts_header.frame_length;
+            if ((block > 0 && unit.overrun()) || (block == MELIORA_OK && unit.bit_position() > 8 * frame_end)) {
+                block = MELIORA_ERR_CRC;
+                reason = kPastFrameEnd;
+            }
+            // Of a frame with several raw data blocks only the first is decoded. The frame is all
+            // there, so a block that overran it leaves the reader usable at its end.
+            reader.restore(CBitstreamReader::Position{8 * frame_end});
+        }
         if (block > 0) {
             return MELIORA_MORE_DATA;
         }
-        if (state_.adts_header.syncword == 0xFFF) {
-            // Of a frame with several raw data blocks only the first is decoded.
-            reader.move_to_byte(input_->frame_start() + state_.adts_header.frame_length);
+        if (block < 0) {
+            note_failure(reason);
         }
         if (reader.overrun() || reader.bits_left() < 0) {
             return latm ? MELIORA_ERR_INVALID : MELIORA_MORE_DATA;
@@ -183,6 +217,7 @@ int CAADEngine::decode_step(const uint8_t* data, int64_t length, uint8_t* out, i
     code = render(silent, config, result.info);
     result.written = output_->bytes_written();
     if (code < 0) {
+        note_failure("The frame could not be rendered");
         return code;
     }
     result.frame = true;

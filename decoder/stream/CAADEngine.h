@@ -20,6 +20,7 @@ struct EngineSettings {
     OutputSettings output;
     bool continue_after_error = false;
     bool ignore_crc = false;
+    bool check_sbr_syntax = false;
 };
 
 // What one decode step did.
@@ -48,6 +49,9 @@ public:
     int decode_step(const uint8_t* data, int64_t length, uint8_t* out, int32_t capacity, DecodeStepResult& result);
 
     DecodingState& state() { return state_; }
+    // The access units that failed in the last step, and the reason of the last of them.
+    int failed_units() const { return failed_units_; }
+    const char* failure_text() const { return failure_text_; }
     const int32_t* element_counts() const;
     // True after a configure() that succeeded; before it the engine takes no input.
     bool configured() const { return configured_; }
@@ -60,6 +64,7 @@ protected:
 
 private:
     void set_frame_config(FrameConfiguration& config);
+    void note_failure(const char* fallback);
 
     lookup_callback lookup_ = nullptr;
     DecodingState state_;
@@ -69,4 +74,6 @@ private:
     std::unique_ptr<CAACDecoder> decoder_;
     int32_t zero_counts_[ELEMENT_KINDS]{};
     bool configured_ = false;
+    int failed_units_ = 0;
+    char failure_text_[CAACBaseReporter::kMessageSize] = {};
 };

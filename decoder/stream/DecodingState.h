@@ -20,6 +20,8 @@ struct DecodingState {
     // Set while the access unit being decoded is protected by an ADTS crc_check.
     bool crc_active = false;
     bool ignore_crc = false;
+    // Parse SBR and PS payloads even when they are not decoded, failing the block when they do not parse.
+    bool check_sbr_syntax = false;
     int32_t element_counts[ELEMENT_KINDS]{};
     // The last accepted ADTS header; its syncword is 0xFFF while an ADTS frame is decoded.
     AdtsHeaderRecord adts_header{};

@@ -2,6 +2,7 @@
 #include "stream/CAADEngine.h"
 #include "stream/StreamObject.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,7 @@ void merge_settings(StreamObject& s, const DecoderSettings& d)
     keep_unless_negative(s.he_aac_enable, d.he_aac_enable);
     keep_unless_negative(s.continue_after_error, d.continue_after_error);
     keep_unless_negative(s.ignore_crc, d.ignore_crc);
+    keep_unless_negative(s.check_sbr_syntax, d.check_sbr_syntax);
     s.start_skip = d.start_skip < 0 ? -1 : d.start_skip;
     const int64_t limit = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(d.output_limit_high)) << 32) |
                                                static_cast<uint32_t>(d.output_limit_low));
@@ -71,6 +73,7 @@ int32_t init_decoder(StreamObject& s, const void* record, int32_t size)
     settings.output.delay_mode = s.delay_mode;
     settings.continue_after_error = s.continue_after_error != 0;
     settings.ignore_crc = s.ignore_crc != 0;
+    settings.check_sbr_syntax = s.check_sbr_syntax != 0;
     const int result = s.engine->configure(settings, s.latm.valid ? &s.latm : nullptr);
     return result == MELIORA_OK ? MELIORA_OK : MELIORA_ERR_INVALID;
 }
@@ -185,6 +188,11 @@ int32_t stream_control(AACin_Audio_stream* stream, int64_t, uint32_t code, void*
         }
         copy_pce(s, static_cast<uint8_t*>(record));
         return 0;
+    case CTRL_GET_FAILURE:
+        if (record != nullptr && size > 0) {
+            std::snprintf(static_cast<char*>(record), static_cast<size_t>(size), "%s", s.failure_text);
+        }
+        return s.failed_units;
     case CTRL_GET_ELEMENT_COUNTS:
         if (record == nullptr || size != MELIORA_ELEMENT_COUNTS_SIZE) {
             return MELIORA_ERR_INVALID;

@@ -4,6 +4,7 @@
 #include "stream/StreamObject.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,30 @@ void update_frame_info(StreamObject& s, const DecodeStepResult& r)
     f.he_mode = r.info.he_mode;
 }
 
+void set_failures(StreamObject& s, int32_t count, const char* text)
+{
+    s.failed_units = count;
+    std::snprintf(s.failure_text, sizeof s.failure_text, "%s", text);
+    if (count > 0) {
+        s.status |= STATUS_FRAME_ERROR;
+    }
+}
+
+// The failed units of a step that consumed its input; a step that asks for more data decodes the
+// same units again next time, so its failures are not final yet.
+void take_engine_failures(StreamObject& s)
+{
+    set_failures(s, s.engine->failed_units(), s.engine->failure_text());
+}
+
+// Pending bytes that are dropped without forming a unit count as one failed unit of their own.
+void drop_incomplete_unit(StreamObject& s)
+{
+    const int32_t earlier = s.engine->failed_units();
+    set_failures(s, earlier + 1, "Incomplete access unit dropped");
+    s.pending = 0;
+}
+
 bool ensure_input_buffer(StreamObject& s)
 {
     if (s.input == nullptr) {
@@ -55,6 +80,8 @@ uint32_t stream_feed_decode(AACin_Audio_stream* stream, const uint8_t* data, uin
         length = 0;
     }
     s.status = 0;
+    s.failed_units = 0;
+    s.failure_text[0] = '\0';
     s.output->size = 0;
     if (s.output->buffer == nullptr) {
         return length == 0 ? static_cast<uint32_t>(s.pending) : 0;
@@ -87,6 +114,7 @@ uint32_t stream_feed_decode(AACin_Audio_stream* stream, const uint8_t* data, uin
     if (step == MELIORA_OK) {
         s.output->size = r.written;
         s.status |= STATUS_FRAME_DECODED;
+        take_engine_failures(s);
         refresh_frame_records(s);
         if (r.taken <= 0) {
             return 0;
@@ -105,8 +133,7 @@ uint32_t stream_feed_decode(AACin_Audio_stream* stream, const uint8_t* data, uin
     }
     if (step == MELIORA_MORE_DATA) {
         if (append == 0) {
-            s.status |= STATUS_FRAME_ERROR;
-            s.pending = 0;
+            drop_incomplete_unit(s);
             return length;
         }
         if (!ensure_input_buffer(s)) {
@@ -119,6 +146,7 @@ uint32_t stream_feed_decode(AACin_Audio_stream* stream, const uint8_t* data, uin
         s.pending = pending + static_cast<int32_t>(append);
         return length;
     }
+    take_engine_failures(s);
     if (buffered) {
         s.status |= STATUS_FRAME_ERROR;
         s.pending = 0;

@@ -48,6 +48,10 @@ struct StreamObject {
 
     int32_t status;
     bool reset_pending;
+    // The access units that failed in the last decode-mode feed_bytes and the reason of the last.
+    int32_t failed_units;
+    char failure_text[256];
+    int32_t check_sbr_syntax;
 
     uint8_t* input;
     int32_t pending;

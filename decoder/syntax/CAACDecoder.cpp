@@ -18,6 +18,7 @@ enum ElementId : int { kSce = 0, kCpe = 1, kCce = 2, kLfe = 3, kDse = 4, kPce = 
 constexpr int kCrcFirstBits = 192;
 constexpr int kCrcSecondBits = 128;
 constexpr int kMaxSbrCoreRate = 24000;
+constexpr const char* kCrcText = "Bitstream error: incorrect CRC.";
 
 } // namespace
 
@@ -30,12 +31,17 @@ CAACDecoder::~CAACDecoder() = default;
 
 int CAACDecoder::take_slot()
 {
-    if (slots_used_ >= kMaxSlots) return -1;
+    // More bytes would not help a block that needs more channels than there are slots or memory.
+    if (slots_used_ >= kMaxSlots) {
+        slot_failure_ = syntax_fail(kErrUnsupported, "More than 64 channels in one raw data block");
+        return -1;
+    }
     if (slots_used_ == slots_made_) {
         std::unique_ptr<ChannelSlot> slot(new (std::nothrow) ChannelSlot());
         if (slot) slot->channel.reset(new (std::nothrow) CChannel());
         if (!slot || !slot->channel || !slot->channel->allocate()) {
             report_error("Cannot allocate new audio channel");
+            slot_failure_ = syntax_fail(kErrAllocation, "Cannot allocate new audio channel");
             return -1;
         }
         slots_[slots_made_++] = std::move(slot);
@@ -117,7 +123,7 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
         case kLfe: {
             if (state_->crc_active) reader.crc_start(kCrcFirstBits);
             first_slot = take_slot();
-            if (first_slot < 0) return kMoreData;
+            if (first_slot < 0) return slot_failure_;
             rc = decode_single(reader, first_slot, id == kSce ? CChannel::kSingle : CChannel::kLfe);
             if (state_->crc_active) reader.crc_finish();
             ++element_counts_[id == kSce ? ELEMENT_SCE : ELEMENT_LFE];
@@ -127,7 +133,7 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
         case kCpe: {
             if (state_->crc_active) reader.crc_start(kCrcFirstBits);
             first_slot = take_slot();
-            if (first_slot < 0 || take_slot() < 0) return kMoreData;
+            if (first_slot < 0 || take_slot() < 0) return slot_failure_;
             rc = decode_pair(reader, first_slot);
             if (state_->crc_active) reader.crc_finish();
             ++element_counts_[ELEMENT_CPE];
@@ -136,7 +142,7 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
         }
         case kCce:
             ++element_counts_[ELEMENT_CCE];
-            rc = kErrUnsupported;
+            rc = syntax_fail(kErrUnsupported, "Coupling channel element is not supported");
             break;
         case kDse:
             if (state_->crc_active) reader.crc_start(0);
@@ -182,14 +188,38 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
         id = static_cast<int>(reader.read_bits(3));
     }
     if (reader.overrun()) return latm ? kErrSyntax : kMoreData;
-    if (block_channels_ == 0) return kErrSyntax;
+    if (block_channels_ == 0) return syntax_fail(kErrSyntax, "Raw data block without a channel element");
     if (state_->crc_active && !state_->ignore_crc &&
         reader.crc() != static_cast<uint16_t>(state_->adts_header.crc_check)) {
-        report_error("Bitstream error: incorrect CRC.");
-        return kErrSyntax;
+        report_error(kCrcText);
+        return syntax_fail(kErrSyntax, kCrcText);
+    }
+    if (state_->check_sbr_syntax && sbr_present_) {
+        const int rc = check_sbr_payloads();
+        if (rc != kParsed) return rc;
     }
     if (state_->stream_format == STREAM_FORMAT_UNKNOWN) state_->stream_format = STREAM_FORMAT_RAW;
     iterator_ = 0;
+    return kParsed;
+}
+
+int CAACDecoder::check_sbr_payloads()
+{
+    for (int e = 0; e < element_total_; ++e) {
+        const BlockElement& element = elements_[e];
+        ChannelSlot& slot = *slots_[element.first_slot];
+        const SbrPayloadRecord& record = slot.channel->sbr;
+        if (record.count <= 0) continue;
+        if (!slot.sbr_check) slot.sbr_check.reset(new (std::nothrow) CSbrSyntaxCheck());
+        if (!slot.sbr_check) return syntax_fail(kErrAllocation, "Cannot allocate the SBR syntax check");
+        SbrPayloadView view;
+        view.element_type = record.element_type;
+        view.extension_type = record.extension_type;
+        view.count = record.count;
+        view.bytes = record.bytes;
+        const char* failure = slot.sbr_check->check(view, state_->frame.sampling_rate, element.channels);
+        if (failure != nullptr) return syntax_fail(kErrSyntax, failure);
+    }
     return kParsed;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "input/CGenAudioDecoder.h"
+#include "sbr/CSbrSyntaxCheck.h"
 #include "syntax/CChannel.h"
 
 class CBitstreamReader;
@@ -20,6 +21,8 @@ struct ChannelSlot {
     int pulse_amp[4] = {};
     bool gain_control_data_present = false;
     std::unique_ptr<CChannel> channel;
+    // Made on first need when SBR payloads are checked without being decoded.
+    std::unique_ptr<CSbrSyntaxCheck> sbr_check;
 };
 
 // A channel element of the current block in decode order.
@@ -62,6 +65,7 @@ private:
     int take_slot();
     int decode_single(CBitstreamReader& reader, int slot, int role);
     int decode_pair(CBitstreamReader& reader, int slot);
+    int check_sbr_payloads();
 
     DecodingState* state_;
     std::unique_ptr<ChannelSlot> slots_[kMaxSlots];
@@ -73,4 +77,6 @@ private:
     int32_t element_counts_[kElementTypes] = {};
     BlockElement elements_[kMaxSlots];
     int element_total_ = 0;
+    // The code of the last failure to take a channel slot.
+    int slot_failure_ = 0;
 };

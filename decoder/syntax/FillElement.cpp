@@ -15,6 +15,7 @@ constexpr int kExtSbrData = 13;
 constexpr int kExtSbrDataCrc = 14;
 constexpr int kMaxSbrBytes = 128;
 constexpr int kMaxExcludeEntries = 63;
+constexpr const char* kDrcOverrunText = "Dynamic range information runs past the end of the data";
 
 int read_dynamic_range_info(CBitstreamReader& reader, DynamicRangeRecord& drc)
 {
@@ -35,9 +36,9 @@ int read_dynamic_range_info(CBitstreamReader& reader, DynamicRangeRecord& drc)
                 if (entries < 4) drc.exclude_mask[entries] = bit;
                 ++entries;
             }
-            if (reader.overrun()) return kErrInvalid;
+            if (reader.overrun()) return syntax_fail(kErrInvalid, kDrcOverrunText);
             if (!reader.read_bit()) break;
-            if (reader.overrun()) return kErrInvalid;
+            if (reader.overrun()) return syntax_fail(kErrInvalid, kDrcOverrunText);
             if (entries + 7 <= kMaxExcludeEntries) ++additional;
         }
         drc.additional_excluded_groups = static_cast<uint8_t>(additional);

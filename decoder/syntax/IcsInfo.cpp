@@ -115,12 +115,15 @@ void take_over_common_window(const FrameConfig& frame, const CChannel& first, CC
     }
 }
 
+constexpr const char* kMaxSfbText = "max_sfb exceeds the number of scale factor bands";
+
 } // namespace
 
 int parse_ics_info(CBitstreamReader& reader, const FrameConfig& frame, CChannel& first, CChannel* second)
 {
     const int sf = frame.sampling_frequency_index;
-    if (sf < 0 || sf >= meliora::num_sampling_frequency_indexes) return kErrUnsupported;
+    if (sf < 0 || sf >= meliora::num_sampling_frequency_indexes)
+        return syntax_fail(kErrUnsupported, "Sampling frequency index is not supported");
 
     reader.read_bit();  // ics_reserved_bit
     first.window_sequence = static_cast<int>(reader.read_bits(2));
@@ -138,13 +141,13 @@ int parse_ics_info(CBitstreamReader& reader, const FrameConfig& frame, CChannel&
         const uint32_t grouping = reader.read_bits(7);
         first.num_swb = meliora::num_swb(sf, true);
         first.swb_offset = meliora::swb_offsets(sf, true);
-        if (first.max_sfb > first.num_swb) return kErrSyntax;
+        if (first.max_sfb > first.num_swb) return syntax_fail(kErrSyntax, kMaxSfbText);
         build_window_groups(first, grouping);
     } else {
         first.max_sfb = static_cast<int>(reader.read_bits(6));
         first.num_swb = meliora::num_swb(sf, false);
         first.swb_offset = meliora::swb_offsets(sf, false);
-        if (first.max_sfb > first.num_swb) return kErrSyntax;
+        if (first.max_sfb > first.num_swb) return syntax_fail(kErrSyntax, kMaxSfbText);
         const int rc = read_long_window_side_info(reader, frame, first, second);
         if (rc != kParsed) return rc;
     }

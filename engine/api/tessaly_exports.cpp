@@ -1,4 +1,4 @@
-// The twelve exports: each traps its own failures and acts on the library's one validator.
+// The exports: each traps its own failures and acts on the library's one validator.
 #include "CValidator.h"
 #include "LogDebugMessage.h"
 #include "tessaly.h"
@@ -95,6 +95,12 @@ int32_t GetCorruptedFramesReport(uint32_t CorruptedIndex, int32_t* StreamFrameIn
             *Offset = entry.Offset;
         return result;
     });
+}
+
+int32_t GetCorruptedFrameReason(uint32_t CorruptedIndex, char* Reason, int32_t Size)
+{
+    return Guarded("GetCorruptedFrameReason",
+                   [&](auto& e) { return e.GetCorruptedFrameReason(CorruptedIndex, Reason, Size); });
 }
 
 int32_t GetValidationParameterState(int32_t ValidationIndex, uint8_t* State)

@@ -61,6 +61,9 @@ TESSALY_EXPORT int32_t GetValidationParameterState(int32_t ValidationIndex, uint
 TESSALY_EXPORT int32_t SetValidationParameterState(int32_t ValidationIndex, int32_t State);
 TESSALY_EXPORT int32_t GetParsedFramesCount(int32_t* Count);
 TESSALY_EXPORT int32_t GetTotalFramesWithErrorsCount(int32_t* Count);
+/* Why the decoder failed on the frame of a CORRUPTED_FRAME entry, as NUL-terminated text cut to
+ * Size bytes; an empty text for entries of other kinds. -1 without a place for the text. */
+TESSALY_EXPORT int32_t GetCorruptedFrameReason(uint32_t CorruptedIndex, char* Reason, int32_t Size);
 
 /* Pointer types for binding the exports by name at run time. */
 typedef int32_t (*InitializeValidator_fn)(void);
@@ -77,6 +80,7 @@ typedef int32_t (*GetValidationParameterState_fn)(int32_t ValidationIndex, uint8
 typedef int32_t (*SetValidationParameterState_fn)(int32_t ValidationIndex, int32_t State);
 typedef int32_t (*GetParsedFramesCount_fn)(int32_t* Count);
 typedef int32_t (*GetTotalFramesWithErrorsCount_fn)(int32_t* Count);
+typedef int32_t (*GetCorruptedFrameReason_fn)(uint32_t CorruptedIndex, char* Reason, int32_t Size);
 
 #ifdef __cplusplus
 }

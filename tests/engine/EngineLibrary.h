@@ -29,6 +29,7 @@ struct EngineLibrary {
     SetValidationParameterState_fn SetValidationParameterState = nullptr;
     GetParsedFramesCount_fn GetParsedFramesCount = nullptr;
     GetTotalFramesWithErrorsCount_fn GetTotalFramesWithErrorsCount = nullptr;
+    GetCorruptedFrameReason_fn GetCorruptedFrameReason = nullptr;
 
     static std::string Path() { return std::string(FRAMESCOPE_BIN_DIR) + "/libqv_tessaly.so"; }
 
@@ -49,11 +50,12 @@ struct EngineLibrary {
         BIND(SetValidationParameterState);
         BIND(GetParsedFramesCount);
         BIND(GetTotalFramesWithErrorsCount);
+        BIND(GetCorruptedFrameReason);
 #undef BIND
         return InitializeValidator && UninitializeValidator && ResetValidator && AddData && GetInitialParameters &&
                GetDecodedFramesCount && GetCorruptedFramesCount && GetCorruptedFramesReport &&
                GetValidationParameterState && SetValidationParameterState && GetParsedFramesCount &&
-               GetTotalFramesWithErrorsCount;
+               GetTotalFramesWithErrorsCount && GetCorruptedFrameReason;
     }
 };
 
@@ -61,6 +63,7 @@ struct RunResult {
     int32_t parsed = 0, decoded = 0, entries_count = 0, total_with_errors = 0;
     int32_t initial_result = 0, profile = 0, frequency = 0, channels = 0;
     std::vector<vector_element> entries;
+    std::vector<std::string> reasons;
 };
 
 // Feeds the bytes in pieces (the last with the end of stream) after a reset, as the plug-in does.
@@ -80,9 +83,13 @@ inline RunResult RunStream(EngineLibrary& engine, const std::vector<uint8_t>& by
     engine.GetTotalFramesWithErrorsCount(&r.total_with_errors);
     r.initial_result = engine.GetInitialParameters(&r.profile, &r.frequency, &r.channels);
     r.entries.resize(static_cast<size_t>(r.entries_count));
+    r.reasons.resize(r.entries.size());
     for (uint32_t i = 0; i < r.entries.size(); ++i) {
         auto& e = r.entries[i];
         engine.GetCorruptedFramesReport(i, &e.StreamFrameIndex, &e.ReportType, &e.Param1, &e.Param2, &e.Offset);
+        char reason[256] = {};
+        engine.GetCorruptedFrameReason(i, reason, sizeof reason);
+        r.reasons[i] = reason;
     }
     return r;
 }
@@ -132,11 +139,13 @@ struct ScannerView {
     bool operator==(const ScannerView&) const = default;
 };
 
-// What the decoder's steps decide. A corrupted frame's offset is that of the last frame scanned
-// before the step, so only its index is kept.
+// A frame the decoder could not decode: its index, offset and the reason.
+using Corrupted = std::tuple<int32_t, int64_t, std::string>;
+
+// What the decoder decides, one verdict per frame the scanner took.
 struct DecoderView {
     int32_t decoded, total_with_errors;
-    std::vector<int32_t> corrupted;
+    std::vector<Corrupted> corrupted;
     bool operator==(const DecoderView&) const = default;
 };
 
@@ -154,9 +163,12 @@ inline ScannerView Scanner(const RunResult& r)
 inline DecoderView Decoder(const RunResult& r)
 {
     DecoderView v{r.decoded, r.total_with_errors, {}};
-    for (const auto& e : r.entries)
-        if (e.ReportType == CORRUPTED_FRAME)
-            v.corrupted.push_back(e.StreamFrameIndex);
+    for (size_t i = 0; i < r.entries.size(); ++i)
+        if (r.entries[i].ReportType == CORRUPTED_FRAME)
+            v.corrupted.emplace_back(r.entries[i].StreamFrameIndex, r.entries[i].Offset, r.reasons[i]);
+    // Every frame taken gets one verdict, and with every check on each failure has its entry.
+    EXPECT_EQ(r.decoded + static_cast<int32_t>(v.corrupted.size()), r.parsed);
+    EXPECT_EQ(r.total_with_errors, static_cast<int32_t>(v.corrupted.size()));
     return v;
 }
 
@@ -170,25 +182,31 @@ inline void PrintTo(const ScannerView& v, std::ostream* os)
 
 inline void PrintTo(const DecoderView& v, std::ostream* os)
 {
-    *os << "decoded " << v.decoded << ", with errors " << v.total_with_errors << ", corrupted " << v.corrupted.size();
+    *os << "decoded " << v.decoded << ", with errors " << v.total_with_errors << ", corrupted";
+    for (const auto& [frame, offset, reason] : v.corrupted)
+        *os << " (" << frame << "," << offset << "," << reason << ")";
 }
 
-// Feeds the stream whole and in pieces; the scanner's view must not change, nor the decoder's where
-// its input holds no junk (the decoder may resynchronise differently depending on what it is given).
-inline void ExpectSameWhateverThePieces(EngineLibrary& engine, const std::filesystem::path& path, bool decoder_too,
+// Feeds the stream whole and in pieces: neither the scanner's view nor the decoder's may change.
+inline void ExpectSameWhateverThePieces(EngineLibrary& engine, const std::vector<uint8_t>& bytes,
                                         std::initializer_list<size_t> pieces)
 {
-    const auto bytes = ReadFile(path);
     const RunResult whole = RunStream(engine, bytes, std::max<size_t>(bytes.size(), 1));
+    const DecoderView decoded = Decoder(whole);
     for (size_t piece : pieces) {
         if (piece >= bytes.size())
             continue;
-        SCOPED_TRACE(path.filename().string() + " in pieces of " + std::to_string(piece));
+        SCOPED_TRACE("in pieces of " + std::to_string(piece));
         const RunResult cut = RunStream(engine, bytes, piece);
         EXPECT_EQ(Scanner(cut), Scanner(whole));
-        if (decoder_too) {
-            EXPECT_EQ(Decoder(cut), Decoder(whole));
-        }
+        EXPECT_EQ(Decoder(cut), decoded);
     }
+}
+
+inline void ExpectSameWhateverThePieces(EngineLibrary& engine, const std::filesystem::path& path,
+                                        std::initializer_list<size_t> pieces)
+{
+    SCOPED_TRACE(path.filename().string());
+    ExpectSameWhateverThePieces(engine, ReadFile(path), pieces);
 }
 

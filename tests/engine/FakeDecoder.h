@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
 // A stand-in for the decoder stream: each decode-mode feed_bytes plays the next scripted step (bytes
-// taken, status flags, PCM bytes written); without a script it takes everything and reports nothing.
+// taken, status flags, PCM bytes written, the failure's reason); without a script it takes
+// everything and decodes it.
 struct FakeStep {
     int64_t taken = -1; // -1: all bytes offered
-    int32_t status = 0;
-    int32_t output_bytes = 0;
+    int32_t status = STATUS_FRAME_DECODED;
+    int32_t output_bytes = 4096;
+    const char* reason = "";
 };
 
 struct FakeDecoder {
@@ -21,6 +24,7 @@ struct FakeDecoder {
     int32_t init_result = 0;
     OutputBufferRecord* output = nullptr;
     int32_t status = 0;
+    const char* reason = "";
     std::deque<FakeStep> script;
     std::vector<uint32_t> controls;     // control codes in the order received
     std::vector<int64_t> feeds;         // lengths offered to decode-mode feed_bytes (-1: null data)
@@ -54,6 +58,7 @@ struct FakeDecoder {
             return fake->header_found && data != nullptr ? length : 0;
         fake->feeds.push_back(data == nullptr ? -1 : static_cast<int64_t>(length));
         fake->status = 0;
+        fake->reason = "";
         if (fake->output != nullptr)
             fake->output->size = 0;
         if (data == nullptr)
@@ -64,6 +69,7 @@ struct FakeDecoder {
             fake->script.pop_front();
         }
         fake->status = step.status;
+        fake->reason = step.reason;
         if (fake->output != nullptr)
             fake->output->size = step.output_bytes;
         const uint32_t taken = step.taken < 0 ? length : static_cast<uint32_t>(step.taken);
@@ -71,7 +77,7 @@ struct FakeDecoder {
         return taken;
     }
 
-    static int32_t Control(AACin_Audio_stream* s, int64_t, uint32_t code, void* record, int32_t)
+    static int32_t Control(AACin_Audio_stream* s, int64_t, uint32_t code, void* record, int32_t size)
     {
         FakeDecoder* fake = Self(s);
         fake->controls.push_back(code);
@@ -88,6 +94,10 @@ struct FakeDecoder {
             return 0;
         case CTRL_GET_STATUS:
             return fake->status;
+        case CTRL_GET_FAILURE:
+            if (record != nullptr)
+                std::snprintf(static_cast<char*>(record), static_cast<size_t>(size), "%s", fake->reason);
+            return (fake->status & STATUS_FRAME_ERROR) ? 1 : 0;
         default:
             return 0;
         }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST_F(LibraryTest, ExportsExactlyTheTwelveFunctions)
+TEST_F(LibraryTest, ExportsExactlyItsFunctions)
 {
     std::set<std::string> exported;
     const std::string command = "nm -D --defined-only '" + EngineLibrary::Path() + "'";
@@ -34,16 +34,15 @@ TEST_F(LibraryTest, ExportsExactlyTheTwelveFunctions)
         "AddData",               "GetInitialParameters",          "GetDecodedFramesCount",
         "GetCorruptedFramesCount", "GetCorruptedFramesReport",    "GetValidationParameterState",
         "SetValidationParameterState", "GetParsedFramesCount",    "GetTotalFramesWithErrorsCount",
+        "GetCorruptedFrameReason",
     };
     EXPECT_EQ(exported, expected);
 }
 
 TEST_F(LibraryTest, FixturesGiveTheSameResultWhateverThePieces)
 {
-    const std::map<std::string, bool> fixtures = {
-        {"home_orig_flip.aac", true}, {"sfi_interleave_32k.aac", true}, {"junk_between.aac", false}};
-    for (const auto& [name, decoder_too] : fixtures)
-        ExpectSameWhateverThePieces(*engine, kFixtures / name, decoder_too, {1, 7, 4096, 1 << 20});
+    for (const char* name : {"home_orig_flip.aac", "sfi_interleave_32k.aac", "junk_between.aac"})
+        ExpectSameWhateverThePieces(*engine, kFixtures / name, {1, 7, 4096, 1 << 20});
 }
 
 TEST_F(LibraryTest, DamagedStreamsGiveTheirEvents)
@@ -64,7 +63,7 @@ TEST_F(LibraryTest, DamagedStreamsGiveTheirEvents)
         {"junk_before.aac", 131, {{JUNK_BYTES, 0, 1000, 1000}}},
         {"trailing_junk.aac", 131, {{JUNK_AT_THE_END, 131, 777, 0x90FA}}},
         {"truncated_header.aac", 131, {{JUNK_AT_THE_END, 131, 5, 0x90FA}}},
-        {"truncated_last.aac", 130, {{JUNK_AT_THE_END, 130, 7, 0x8F53}}},
+        {"truncated_last.aac", 131, {}},
         {"bad_frame_length.aac", 130, {{JUNK_BYTES, 25, 294, 0x1C3A}}},
         {"sr_change_44k_to_48k.aac", 226, {{CHANGING_FREQUENCY, 131, 48000, 0x9108}}},
         {"ch_change_stereo_to_mono.aac", 219, {{CHANGING_CHANNELS, 131, 1, 0x9108}}},
@@ -87,10 +86,22 @@ TEST_F(LibraryTest, DamagedStreamsGiveTheirEvents)
         EXPECT_EQ(view.parsed, c.parsed);
         EXPECT_EQ(view.events, c.events);
     }
-    // Payload damage shows as frames that did not decode.
+    // Payload damage shows as frames that did not decode, each named, and only frames that differ
+    // from the clean original.
     const fs::path flips = kCorpus / "damaged" / "bitflips_payload.aac";
-    if (fs::exists(flips)) {
-        EXPECT_GT(RunStream(*engine, ReadFile(flips), 1 << 20).total_with_errors, 0);
+    const fs::path base = kCorpus / "damaged" / "base_lc_stereo_44k_96k.aac";
+    if (fs::exists(flips) && fs::exists(base)) {
+        const auto damaged = ReadFile(flips), clean = ReadFile(base);
+        ASSERT_EQ(damaged.size(), clean.size());
+        const RunResult run = RunStream(*engine, damaged, 1 << 20);
+        const DecoderView view = Decoder(run);
+        EXPECT_FALSE(view.corrupted.empty());
+        for (const auto& [frame, offset, reason] : view.corrupted) {
+            const int32_t length = ((damaged[offset + 3] & 3) << 11) | (damaged[offset + 4] << 3) | (damaged[offset + 5] >> 5);
+            EXPECT_FALSE(std::equal(clean.begin() + offset, clean.begin() + offset + length, damaged.begin() + offset))
+                << "clean frame " << frame << " named: " << reason;
+            EXPECT_FALSE(reason.empty());
+        }
     }
 }
 
@@ -101,7 +112,7 @@ TEST_F(LibraryTest, SecondStreamAfterResetMatchesTheFirst)
     const RunResult second = RunStream(*engine, bytes, 1 << 20);
     EXPECT_EQ(Scanner(second), Scanner(first));
     EXPECT_EQ(Decoder(second), Decoder(first));
-    EXPECT_EQ(first.decoded, first.parsed); // every frame decoded, the first counted by the export
+    EXPECT_EQ(first.decoded, first.parsed);
 }
 
 std::string RunCli(const std::string& arguments, int& status)
@@ -126,9 +137,9 @@ TEST_F(LibraryTest, ScanCommandPrintsTheEngineView)
     std::ostringstream json;
     json << "{\"parsed\":" << r.parsed << ",\"decoded\":" << r.decoded << ",\"entries_count\":3,\"total_with_errors\":"
          << r.total_with_errors << ",\"initial\":{\"profile\":1,\"frequency\":44100,\"channels\":2},\"entries\":["
-         << "{\"type\":13,\"frame\":10,\"param1\":37,\"param2\":0.0,\"offset\":2694},"
-         << "{\"type\":13,\"frame\":40,\"param1\":211,\"param2\":0.0,\"offset\":11416},"
-         << "{\"type\":13,\"frame\":100,\"param1\":5,\"param2\":0.0,\"offset\":28674}]}\n";
+         << "{\"type\":13,\"frame\":10,\"param1\":37,\"param2\":0.0,\"offset\":2694,\"reason\":\"\"},"
+         << "{\"type\":13,\"frame\":40,\"param1\":211,\"param2\":0.0,\"offset\":11416,\"reason\":\"\"},"
+         << "{\"type\":13,\"frame\":100,\"param1\":5,\"param2\":0.0,\"offset\":28674,\"reason\":\"\"}]}\n";
     int status = -1;
     EXPECT_EQ(RunCli("--chunk 4096 --json '" + fixture.string() + "'", status), json.str());
     EXPECT_EQ(status, 0);
@@ -136,7 +147,7 @@ TEST_F(LibraryTest, ScanCommandPrintsTheEngineView)
     const std::string text = RunCli("'" + fixture.string() + "'", status);
     EXPECT_NE(text.find("parsed: 131\n"), std::string::npos) << text;
     EXPECT_NE(text.find("initial: profile 1, frequency 44100, channels 2\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("type,frame,param1,offset\n13,10,37,0x0000000000000A86\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("type,frame,param1,offset,reason\n13,10,37,0x0000000000000A86,\n"), std::string::npos) << text;
 
     struct Bad {
         std::string arguments, message;

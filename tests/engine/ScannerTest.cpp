@@ -239,7 +239,7 @@ TEST(Scanner, SplitsStreamsTheSameWayWhateverThePieces)
         {"header cut at the end", Concat({MakeStream(2), Bytes(frame.begin(), frame.begin() + 5)}),
          Frames({{100, 0}, {100, 0}}, 5)},
         {"last frame cut", Concat({MakeStream(2), Bytes(frame.begin(), frame.begin() + 60)}),
-         Frames({{100, 0}, {100, 0}}, 60)},
+         Frames({{100, 0}, {100, 0}, {60, 0}})},
         {"stream ends inside a false header's length", Concat({MakeStream(2), long_header, MakeStream(3)}),
          Frames({{100, 0}, {100, 0}, {100, 10}, {100, 0}, {100, 0}})},
         {"a single frame", frame, Frames({{100, 0}})},

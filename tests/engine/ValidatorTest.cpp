@@ -122,47 +122,61 @@ TEST_F(ValidatorTest, EndOfStreamWithoutBytesRunsOnlyTheEndSteps)
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(ValidatorTest, CountsFromTheDecoderVerdicts)
+TEST_F(ValidatorTest, CountsOneVerdictPerFrame)
 {
     struct Case {
         const char* name;
-        int frames;
         std::vector<FakeStep> steps;
         Counts expected;
-        bool warning;
     };
     const FakeStep decoded{100, STATUS_FRAME_DECODED, 4096};
-    const FakeStep silent{100, STATUS_FRAME_DECODED, 0};
-    const FakeStep failed{100, STATUS_FRAME_ERROR, 0};
+    const FakeStep swallowed{100, STATUS_FRAME_DECODED, 0};
+    const FakeStep failed{100, STATUS_FRAME_ERROR, 0, "Reserved code book"};
+    const FakeStep kept{100, 0, 0};
     const Case cases[] = {
-        {"10 of 12 decoded", 12, {silent, decoded, decoded, decoded, decoded, decoded, decoded, decoded, decoded,
-                                  decoded, decoded, failed},
-         {12, 11, 1}, false},
-        {"more decoded than parsed", 5, {{10, 1, 4096}, {10, 1, 4096}, {10, 1, 4096}, {10, 1, 4096}, {10, 1, 4096},
-                                         {10, 1, 4096}, {10, 1, 4096}},
-         {7, 8, 0}, true},
-        {"decoded without output is not counted", 3, {silent, silent, silent}, {3, 1, 2}, false},
+        {"all decoded", {decoded, decoded, decoded, decoded}, {4, 4, 0}},
+        {"a frame decoded without output still counts", {swallowed, decoded, decoded, decoded}, {4, 4, 0}},
+        {"failed frames", {failed, decoded, failed, decoded}, {4, 2, 2}},
+        {"all failed", {failed, failed, failed, failed}, {4, 0, 4}},
+        {"a frame the decoder keeps for more bytes failed", {decoded, kept, decoded, decoded}, {4, 3, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        lines.clear();
         fake.script.assign(c.steps.begin(), c.steps.end());
         ASSERT_EQ(engine.InitializeValidator(), 0);
-        ASSERT_EQ(Add(MakeStream(c.frames), true), 0);
+        ASSERT_EQ(Add(MakeStream(4), true), 0);
         EXPECT_EQ(Counters(), c.expected);
-        EXPECT_EQ(Logged("Warning - Parsed frames [4] are less than the decoded ones [7].\n"), c.warning);
+        int32_t entries = 0;
+        EXPECT_EQ(engine.GetCorruptedFramesCount(&entries), 0);
+        EXPECT_EQ(entries, c.expected.total_with_errors);
     }
 }
 
-TEST_F(ValidatorTest, CorruptedFrameEntries)
+TEST_F(ValidatorTest, CorruptedFrameEntriesNameTheirFrame)
 {
-    fake.script = {{100, STATUS_FRAME_DECODED, 4096}, {100, STATUS_FRAME_ERROR, 0}, {100, STATUS_FRAME_DECODED, 4096},
-                   {100, STATUS_FRAME_ERROR, 0}};
+    fake.script = {{100, STATUS_FRAME_DECODED, 4096},
+                   {100, STATUS_FRAME_ERROR, 0, "Bitstream error: incorrect CRC."},
+                   {100, STATUS_FRAME_DECODED, 4096},
+                   {100, 0, 0}};
     ASSERT_EQ(engine.InitializeValidator(), 0);
-    ASSERT_EQ(engine.SetValidationParameterState(CORRUPTED_FRAME, 1), 0);
-    ASSERT_EQ(Add(MakeStream(4), true), 0);
-    // Index: decoded plus corrupted so far; offset: the last frame the scanner took.
-    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{1, CORRUPTED_FRAME, 0, 300}, {3, CORRUPTED_FRAME, 0, 300}}));
+    ASSERT_EQ(Add(Concat({MakeStream(2), Bytes(7, 0), MakeStream(2)}), true), 0);
+    // Each entry carries the failed frame's own index and offset, like its junk entry.
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{1, CORRUPTED_FRAME, 0, 100},
+                                                     {2, JUNK_BYTES, 7, 207},
+                                                     {3, CORRUPTED_FRAME, 0, 307}}));
+    char reason[64];
+    EXPECT_EQ(engine.GetCorruptedFrameReason(0, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "Bitstream error: incorrect CRC.");
+    EXPECT_EQ(engine.GetCorruptedFrameReason(1, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "");
+    EXPECT_EQ(engine.GetCorruptedFrameReason(2, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "The frame could not be decoded");
+    EXPECT_EQ(engine.GetCorruptedFrameReason(2, reason, 4), 0);
+    EXPECT_STREQ(reason, "The");
+    EXPECT_EQ(engine.GetCorruptedFrameReason(3, reason, sizeof reason), -4);
+    EXPECT_EQ(engine.GetCorruptedFrameReason(0, nullptr, 10), -1);
+    // The frame the decoder kept was taken back from it, so the next stream starts clean.
+    EXPECT_EQ(fake.feeds, (std::vector<int64_t>{100, 100, 100, 100, -1}));
 
     fake.script = {{100, STATUS_FRAME_ERROR, 0}};
     ASSERT_EQ(engine.ResetValidator(), 0);
@@ -170,6 +184,20 @@ TEST_F(ValidatorTest, CorruptedFrameEntries)
     ASSERT_EQ(Add(MakeStream(2), true), 0);
     EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(Counters().total_with_errors, 1);
+}
+
+TEST_F(ValidatorTest, TheLastFrameCutByTheEndOfTheStreamIsCorrupted)
+{
+    const Bytes stream = MakeStream(3);
+    ASSERT_EQ(engine.InitializeValidator(), 0);
+    ASSERT_EQ(Add(Bytes(stream.begin(), stream.end() - 40), true), 0);
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{2, CORRUPTED_FRAME, 0, 200}}));
+    char reason[64];
+    EXPECT_EQ(engine.GetCorruptedFrameReason(0, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "Truncated frame: 60 of 100 bytes.");
+    EXPECT_EQ(Counters(), (Counts{3, 2, 1}));
+    // The decoder never sees the cut frame.
+    EXPECT_EQ(fake.feeds, (std::vector<int64_t>{100, 100}));
 }
 
 TEST_F(ValidatorTest, HeaderChecks)
@@ -278,7 +306,7 @@ TEST_F(ValidatorTest, ResetStartsTheNextStreamLikeTheFirst)
     EXPECT_EQ(frequency, 48000);
 }
 
-TEST_F(ValidatorTest, KeepsBytesWhenNoHeaderIsFound)
+TEST_F(ValidatorTest, AFrameWithoutAHeaderTheDecoderKnowsIsCorrupted)
 {
     fake.header_found = false;
     ASSERT_EQ(engine.InitializeValidator(), 0);
@@ -288,9 +316,8 @@ TEST_F(ValidatorTest, KeepsBytesWhenNoHeaderIsFound)
     EXPECT_EQ(lines, (std::vector<std::string>{"Could not find audio header\n", "Could not decode the stream.\n"}));
     fake.header_found = true;
     EXPECT_EQ(Add(rest, true), 0);
-    // The decoder saw every byte once; the scanner kept its frames.
-    EXPECT_EQ(fake.bytes_taken, stream.size());
-    EXPECT_EQ(Counters().parsed, 4);
+    EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{0, CORRUPTED_FRAME, 0, 0}}));
+    EXPECT_EQ(Counters(), (Counts{4, 3, 1}));
 
     fake.init_result = -1;
     ASSERT_EQ(engine.ResetValidator(), 0);
@@ -298,25 +325,32 @@ TEST_F(ValidatorTest, KeepsBytesWhenNoHeaderIsFound)
     EXPECT_TRUE(Logged("Could not initialize frame parser.\n"));
 }
 
-TEST_F(ValidatorTest, FeedsEverythingAtTheEndOfTheStream)
+TEST_F(ValidatorTest, DecodesEachFrameAloneWhateverThePieces)
 {
-    // A step without output past the middle of the input ends a pass; at the end of the stream the
-    // rest must still reach the decoder.
-    fake.script = {{300, STATUS_FRAME_ERROR, 0}, {100, STATUS_FRAME_DECODED, 4096}};
-    ASSERT_EQ(engine.InitializeValidator(), 0);
-    ASSERT_EQ(Add(MakeStream(4), true), 0);
-    EXPECT_EQ(fake.bytes_taken, 400u);
-
-    // Without the end, the rest waits for the next call and is fed first then.
-    fake.script = {{300, STATUS_FRAME_ERROR, 0}, {100, STATUS_FRAME_DECODED, 4096}, {-1, 0, 0}};
-    fake.bytes_taken = 0;
-    fake.feeds.clear();
-    ASSERT_EQ(engine.ResetValidator(), 0);
-    ASSERT_EQ(Add(MakeStream(4)), 0);
-    EXPECT_EQ(fake.bytes_taken, 300u);
-    ASSERT_EQ(engine.AddData(nullptr, 0, true), 0);
-    EXPECT_EQ(fake.bytes_taken, 400u);
-    EXPECT_EQ(fake.feeds, (std::vector<int64_t>{400, 100, -1}));
+    const Bytes stream = Concat({Bytes(5, 0x22), MakeStream(3), Bytes(3, 0x22), MakeStream(2, {.length = 150}),
+                                 Bytes(2, 0x22)});
+    std::vector<Entry> whole;
+    for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(4096)}) {
+        SCOPED_TRACE(piece);
+        fake.feeds.clear();
+        fake.script = {{-1, STATUS_FRAME_DECODED, 4096},
+                       {-1, STATUS_FRAME_ERROR, 0, "Reserved code book"},
+                       {-1, STATUS_FRAME_DECODED, 4096},
+                       {-1, STATUS_FRAME_DECODED, 4096},
+                       {-1, STATUS_FRAME_ERROR, 0, "Invalid escape sequence"}};
+        ASSERT_EQ(engine.InitializeValidator(), 0);
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            const size_t n = std::min(piece, stream.size() - at);
+            ASSERT_EQ(engine.AddData(stream.data() + at, static_cast<int32_t>(n), at + n == stream.size()), 0);
+        }
+        EXPECT_EQ(fake.feeds, (std::vector<int64_t>{100, 100, 100, 150, 150}));
+        EXPECT_EQ(Simple(Entries()), (std::vector<Entry>{{0, JUNK_BYTES, 5, 5},
+                                                         {1, CORRUPTED_FRAME, 0, 105},
+                                                         {3, JUNK_BYTES, 3, 308},
+                                                         {4, CORRUPTED_FRAME, 0, 458},
+                                                         {5, JUNK_AT_THE_END, 2, 458}}));
+        EXPECT_EQ(Counters(), (Counts{5, 3, 2}));
+    }
 }
 
 TEST_F(ValidatorTest, NeverTrustsTheDecoderWithMoreThanItWasGiven)

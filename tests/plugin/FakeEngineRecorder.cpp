@@ -1,5 +1,5 @@
 // An engine library that records how it is fed (to the file named by FAKE_ENGINE_LOG) and answers
-// with fixed parameters, counts and one report entry of every kind.
+// with fixed parameters, counts and one report entry of every kind, the corrupted frame with its reason.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@ struct Entry {
 };
 
 constexpr Entry Entries[] = {
-    {3, 0, 0, 0},      {1, 1, 0, 0},   {1, 2, 0, 0},    {4, 3, 1, 4096},  {1, 4, 0, 0},
+    {3, 0, 0, 0x800},  {1, 1, 0, 0},   {1, 2, 0, 0},    {4, 3, 1, 4096},  {1, 4, 0, 0},
     {5, 5, 0, 8192},   {1, 6, 0, 0},   {6, 7, 32000, 9000}, {7, 8, 0, 9100}, {8, 9, 6, 9200},
     {9, 10, 1, 9300},  {10, 11, 0, 9400}, {11, 12, 77, 0}, {12, 13, 5, 0x1234}, {13, 99, 0, 0},
 };
@@ -59,6 +59,13 @@ EXPORT int32_t GetCorruptedFramesReport(uint32_t index, int32_t* frame, int32_t*
     *param1 = Entries[index].param1;
     *param2 = 0.0;
     *offset = Entries[index].offset;
+    return 0;
+}
+EXPORT int32_t GetCorruptedFrameReason(uint32_t index, char* reason, int32_t size)
+{
+    if (index >= uint32_t(EntryCount))
+        return -4;
+    std::snprintf(reason, size_t(size), "%s", Entries[index].type == 0 ? "Reserved code book" : "");
     return 0;
 }
 EXPORT int32_t GetValidationParameterState(int32_t, uint8_t* state) { *state = 1; return 0; }

@@ -75,6 +75,33 @@ TEST(ValidateCommand, ExitStatusAndRows)
     EXPECT_EQ(Validate("--quiet " + Quoted(Fixture("junk_between.aac"))).out.find("[214]"), std::string::npos);
 }
 
+// A stream whose frame 5 has a zeroed payload: the frame is named with its offset and reason, and the
+// run ends with an error status.
+TEST(ValidateCommand, CorruptedFrameIsNamedAndFailsTheRun)
+{
+    std::string bytes = ReadFile(Fixture("junk_between.aac"));
+    size_t offset = 0;
+    for (int frame = 0; frame < 5; ++frame)
+        offset += size_t(((uint8_t(bytes[offset + 3]) & 3) << 11) | (uint8_t(bytes[offset + 4]) << 3) |
+                         (uint8_t(bytes[offset + 5]) >> 5));
+    const size_t length = size_t(((uint8_t(bytes[offset + 3]) & 3) << 11) | (uint8_t(bytes[offset + 4]) << 3) |
+                                 (uint8_t(bytes[offset + 5]) >> 5));
+    std::fill(bytes.begin() + std::ptrdiff_t(offset + 7), bytes.begin() + std::ptrdiff_t(offset + length), '\0');
+    const std::string damaged = TempDir() + "/cli_zeroed_frame.aac";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+
+    char named[80];
+    std::snprintf(named, sizeof named, "[201] Corrupted Frame # 5 at Offset 0x%016zX : ", offset);
+    const CommandResult r = Validate(Quoted(damaged));
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(std::string("Error    ") + named), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[502] Audio Corrupted Frames Count : 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[507] Audio Total Frames With Errors Count : 1"), std::string::npos) << r.out;
+    const CommandResult json = Validate("--json " + Quoted(damaged));
+    EXPECT_NE(json.out.find(std::string("\"type\":\"Error\",\"message\":\"") + named), std::string::npos)
+        << json.out;
+}
+
 TEST(ValidateCommand, JsonLines)
 {
     const CommandResult r = Validate("--json " + Quoted(Fixture("junk_between.aac")));

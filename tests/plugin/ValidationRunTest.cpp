@@ -150,9 +150,9 @@ TEST_F(ValidationRunTest, ElementaryStreamRunGivesEveryLine)
         {Sonaris, Warning, "[214] Junk : 211 bytes in Frame # 40 at Offset 0x0000000000002C98", whole},
         {Sonaris, Warning, "[214] Junk : 5 bytes in Frame # 100 at Offset 0x0000000000007002", whole},
         {Sonaris, Info, "[506] Audio Parsed Frames Count : 131", whole},
-        {Sonaris, Info, "[501] Audio Decoded Frames Count : 128", whole},
+        {Sonaris, Info, "[501] Audio Decoded Frames Count : 131", whole},
         {Sonaris, Info, "[502] Audio Corrupted Frames Count : 0", whole},
-        {Sonaris, Info, "[507] Audio Total Frames With Errors Count : 3", whole},
+        {Sonaris, Info, "[507] Audio Total Frames With Errors Count : 0", whole},
     };
     expected.insert(expected.end(), events.begin(), events.end());
     const std::vector<Line> statistics = StatisticsLines(file, whole);

@@ -129,7 +129,7 @@ TEST_F(WorkerFeed, EveryEntryKindHasItsLine)
         "1 -1 [401] Audio Profile : Low Complexity profile (LC)",
         "1 -1 [402] Audio Frequency : 48000Hz",
         "1 -1 [403] Audio Channels Configuration : ",
-        "3 -1 [201] Corrupted Frame # 3",
+        "3 -1 [201] Corrupted Frame # 3 at Offset 0x0000000000000800 : Reserved code book",
         "2 -1 [204] Changed Protection Bit : 1 at Frame # 4 at Offset 0x0000000000001000",
         "2 -1 [206] Changing Audio Profile : Main Profile at Frame # 5 at Offset 0x0000000000002000",
         "2 -1 [208] Changing Audio Frequency : 32000Hz at Frame # 6 at Offset 0x0000000000002328",

@@ -197,12 +197,14 @@ TEST_F(StreamFeed, FailedUnitsTable)
     };
     const uint32_t f0 = frames[0];
     const uint32_t f01 = frames[0] + frames[1];
+    constexpr int32_t both = STATUS_FRAME_DECODED | STATUS_FRAME_ERROR;
+    // Every failed unit sets the error flag of the call that consumes it, also beside a decoded one.
     const Case cases[] = {
-        {"failed then valid in one input", {-5, 0}, 0, f01 + 20, f01, STATUS_FRAME_DECODED, 0},
-        {"failed last unit from the caller's data", {-5}, 0, f0, f0, 0, 0},
+        {"failed then valid in one input", {-5, 0}, 0, f01 + 20, f01, both, 0},
+        {"failed last unit from the caller's data", {-5}, 0, f0, f0, STATUS_FRAME_ERROR, 0},
         {"failed last unit from the input buffer", {-5}, 5, f0 - 5, f0 - 5, STATUS_FRAME_ERROR, 0},
-        {"failed unit becomes silence", {-5}, 0, f01, f0, STATUS_FRAME_DECODED, 1},
-        {"unsupported element", {-4}, 0, f0, f0, 0, 0},
+        {"failed unit becomes silence", {-5}, 0, f01, f0, both, 1},
+        {"unsupported element", {-4}, 0, f0, f0, STATUS_FRAME_ERROR, 0},
     };
     for (const Case& c : cases) {
         init(STREAM_FORMAT_ADTS, c.continue_after_error);
@@ -213,9 +215,17 @@ TEST_F(StreamFeed, FailedUnitsTable)
         scripted_results = c.script;
         EXPECT_EQ(feed(adts.data() + c.pending_first, c.fed), c.taken) << c.name;
         EXPECT_EQ(status(), c.status) << c.name;
-        EXPECT_EQ(record.size, c.status == STATUS_FRAME_DECODED ? kFrameBytes : 0) << c.name;
+        EXPECT_EQ(record.size, (c.status & STATUS_FRAME_DECODED) ? kFrameBytes : 0) << c.name;
         EXPECT_EQ(pending(), 0) << c.name;
+        char reason[64] = {};
+        EXPECT_EQ(stream->control(stream, 0, CTRL_GET_FAILURE, reason, sizeof reason), 1) << c.name;
+        EXPECT_STREQ(reason, "The raw data block could not be decoded") << c.name;
     }
+    // A call that decodes cleanly reports no failure.
+    init(STREAM_FORMAT_ADTS);
+    set_output(32768);
+    EXPECT_EQ(feed(adts.data(), f01), f0);
+    EXPECT_EQ(stream->control(stream, 0, CTRL_GET_FAILURE, nullptr, 0), 0);
 }
 
 TEST_F(StreamFeed, InitDecoderRebuildsInputAndOutputSides)
