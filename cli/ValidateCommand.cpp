@@ -23,9 +23,11 @@
 #include "CustomReport.h"
 #include "FileUtils.h"
 #include "QuovaControlInterface.h"
+#include "QuovaReportSink.h"
 #include "ReportExportFactory.h"
 #include "TValidationModule.h"
 #include "Utf16Text.h"
+#include "ValidationModuleFiles.h"
 #include "ValidationModuleUtils.h"
 
 extern char** environ;
@@ -36,9 +38,8 @@ constexpr const char* Name = "validate";
 constexpr int ExitClean = 0;
 constexpr int ExitNotValidated = 1;
 constexpr int ExitErrorsReported = 2;
-// The modules the validation window loads, in its order; any other *.qvl follows.
-constexpr uint32_t ModuleFlags[] = {0x1,    0x2,    0x8,    0x10,   0x20,    0x4,     0x100,    0x200,     0x400000,
-                                    0x400,  0x800,  0x1000, 0x2000, 0x4000,  0x10000, 0x80000,  0x40000,   0x40000000};
+// Every module of the folder: the known ones in the validation window's order, then any other *.qvl.
+constexpr uint32_t AllModules = 0xFFFFFFFF;
 
 struct Options {
     std::vector<std::string> files;
@@ -142,23 +143,8 @@ void OnInterrupt(int)
 
 // The host's report sink: stores every line under its lock and never waits for the main thread,
 // which may be blocked in Stop or UnloadFile while the module's worker still reports.
-class ReportSink final : public IQuovaReport {
+class ReportSink final : public TQuovaReportSink {
 public:
-    HRESULT QueryInterface(const GUID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IQuovaReport) {
-            *object = static_cast<IQuovaReport*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override { return --refs_; } // lives on the stack of the command
-
     HRESULT Report(uint32_t module, int32_t reportType, const char16_t* reportMessage, int32_t streamID) override
     {
         try {
@@ -190,7 +176,6 @@ public:
     }
 
 private:
-    std::atomic<uint32_t> refs_{0};
     std::mutex lock_;
     std::vector<TCustomReport> lines_;
 };
@@ -346,23 +331,8 @@ int ValidateFile(const Options& o, std::vector<std::unique_ptr<TValidationModule
 
 std::vector<std::unique_ptr<TValidationModule>> LoadModules(const std::string& folder, ReportSink& sink)
 {
-    std::vector<std::string> paths;
-    for (uint32_t flag : ModuleFlags) {
-        const std::string name = GetValidationModuleFileName(flag);
-        if (name != "Unknown" && !name.empty())
-            paths.push_back(folder + name);
-    }
-    std::vector<std::string> others;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".qvl" &&
-            std::find(paths.begin(), paths.end(), entry.path().string()) == paths.end())
-            others.push_back(entry.path().string());
-    std::sort(others.begin(), others.end());
-    paths.insert(paths.end(), others.begin(), others.end());
-
     std::vector<std::unique_ptr<TValidationModule>> modules;
-    for (const std::string& path : paths) {
+    for (const std::string& path : GetValidationModuleFiles(folder, AllModules)) {
         auto module = std::make_unique<TValidationModule>(&sink);
         if (module->LoadValidationModule(path))
             modules.push_back(std::move(module));
