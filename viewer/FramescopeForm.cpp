@@ -209,19 +209,6 @@ void TFramescopeForm::Close1Click()
     }
 }
 
-void TFramescopeForm::Validation1Click()
-{
-    try {
-        if (FFileName.empty()) {
-            Message(QMessageBox::Critical, QStringLiteral("There is no file loaded."));
-            return;
-        }
-        // The validation window hooks in here once it exists.
-    } catch (...) {
-        LogDebugMessage("Error in TFramescopeForm.Validation1Click call...");
-    }
-}
-
 void TFramescopeForm::HexEdit1Click()
 {
     // The frame hex editor hooks in here once it exists.

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 #include "AACFrameCache.h"
+#include "FileUtils.h"
 #include "ViewerSettings.h"
 
 class QAction;
@@ -52,6 +53,9 @@ public:
     bool SearchPreviousPackPositionFromPos(int64_t& Pos, int64_t FromPos);
     bool SearchBackPackPositionFromPos(int64_t& Pos, int32_t Count, int64_t FromPos);
     bool SelectByOffsetFunc(int32_t Index);
+    // The frame a report line names: at Offset when it is not negative, else the Index-th
+    // mapped frame.
+    bool SelectReportedFrame(int64_t Index, int64_t Offset);
     void ListView1KeyDown(int Key);
     void ListView1KeyUp();
     void ListView1MouseDown();
@@ -60,6 +64,8 @@ public:
 
     // Start-up and settings.
     void SetCommandLineFile(const QString& FileName) { FCommandLineFile = FileName; }
+    // Where the validation modules and demultiplexer libraries are (the program's folder).
+    void SetProgramFolder(const std::string& Folder) { FProgramFolder = Folder; }
     void LoadRegistrySettings();
     void SaveRegistrySettings();
     void DropFiles(const QStringList& FileNames);
@@ -133,6 +139,7 @@ private:
     std::vector<uint8_t> FReadBuffer;
     TViewerSettings FSettings;
     QString FCommandLineFile;
+    std::string FProgramFolder = ExecutableFolder();
     bool FShownOnce = false;
     bool FClosed = false;
     TMessageBoxHook FMessageBoxHook;

@@ -146,13 +146,6 @@ bool TFramescopeForm::UnloadFile()
     }
 }
 
-bool TFramescopeForm::TryDemuxFile(const std::string&, bool& Cancelled)
-{
-    // The stream-extraction window hooks in here once it exists.
-    Cancelled = false;
-    return false;
-}
-
 void TFramescopeForm::OpenMediaFile(const std::string& FileName)
 {
     UnloadFile();

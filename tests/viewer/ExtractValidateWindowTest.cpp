@@ -1,0 +1,174 @@
+// The real program under a virtual X server, driven with xdotool as a user would: open a
+// transport stream, extract its AAC stream, validate it and save the report as PDF. Screenshots
+// of the windows are kept in artifacts/.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The visible window whose title matches the pattern (a regular expression), or "".
+QString FindWindow(const QString& titlePattern)
+{
+    const QString ids = RunTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
+    return ids.split('\n', Qt::SkipEmptyParts).value(0);
+}
+
+// Waits a bounded time for the window to appear.
+QString WaitForWindow(const QString& titlePattern)
+{
+    for (int i = 0; i < 150; ++i) {
+        const QString id = FindWindow(titlePattern);
+        if (!id.isEmpty())
+            return id;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QString Title(const QString& id)
+{
+    return RunTool(QStringLiteral("xdotool"), {"getwindowname", id});
+}
+
+void Keys(const QString& id, const QStringList& keys)
+{
+    RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
+    QThread::msleep(100);
+    for (const QString& key : keys) {
+        RunTool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", key});
+        QThread::msleep(150);
+    }
+}
+
+void Type(const QString& text)
+{
+    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", text});
+}
+
+void Screenshot(const QString& id, const QString& name)
+{
+    QThread::msleep(300); // let the window paint what it just changed
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(WId(id.toULongLong()));
+    QDir().mkpath(QStringLiteral("artifacts"));
+    EXPECT_TRUE(shot.save(QStringLiteral("artifacts/") + name)) << name.toStdString();
+}
+
+} // namespace
+
+TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
+    int argc = 1;
+    char name[] = "test_extract_validate_window";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString ts = work.filePath(QStringLiteral("news.ts"));
+    int code = -1;
+    RunTool(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=128x96:rate=25:duration=2", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=2:sample_rate=44100", "-map", "0", "-map", "1", "-c:v", "mpeg2video", "-c:a",
+         "aac", "-b:a", "96k", "-ac", "2", "-f", "mpegts", ts},
+        &code);
+    ASSERT_EQ(code, 0) << "ffmpeg could not make the transport stream";
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("TMPDIR"), work.path()); // the default extraction folder
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("FRAMESCOPE_NO_SPLASH"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FRAMESCOPE_NO_OPEN_REPORT"), QStringLiteral("1")); // no desktop application
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), {ts});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+    const auto finish = [&viewer] {
+        viewer.terminate();
+        if (!viewer.waitForFinished(10000)) {
+            viewer.kill();
+            viewer.waitForFinished(5000);
+        }
+    };
+
+    // The transport stream is offered for extraction: the AAC row is the second.
+    const QString streams = WaitForWindow(QStringLiteral("^Extract Elementary Stream$"));
+    ASSERT_FALSE(streams.isEmpty()) << "no stream window";
+    Keys(streams, {"Down"});
+    Screenshot(streams, QStringLiteral("extract_stream_window.png"));
+    Keys(streams, {"Return"});
+
+    const QString extracted = work.filePath(QStringLiteral("news_0000.aac"));
+    const QString main = WaitForWindow(QStringLiteral("^Framescope\\(") + QRegularExpression::escape(extracted));
+    if (main.isEmpty())
+        finish();
+    ASSERT_FALSE(main.isEmpty()) << "the extracted stream was not opened";
+    EXPECT_EQ(Title(main), "Framescope(" + extracted + ")");
+    EXPECT_GT(QFileInfo(extracted).size(), 10000);
+    Screenshot(main, QStringLiteral("extract_opened_stream.png"));
+
+    // Tools > Validation: the File menu by its mnemonic, right to Tools, up to its last item.
+    Keys(main, {"alt+f", "Right", "Up", "Return"});
+    const QString validation = WaitForWindow(QStringLiteral("^Media Validation - "));
+    if (validation.isEmpty())
+        finish();
+    ASSERT_FALSE(validation.isEmpty()) << "no validation window";
+    EXPECT_EQ(Title(validation), "Media Validation - " + extracted + " [Sonaris]");
+
+    // Start has the focus; once the run is over Save Report has it, and opens the save dialog.
+    Keys(validation, {"space"});
+    QString save;
+    for (int i = 0; i < 60 && save.isEmpty(); ++i) {
+        Keys(validation, {"space"});
+        save = WaitForWindow(QStringLiteral("^Save Report$"));
+    }
+    Screenshot(validation, QStringLiteral("validation_window.png"));
+    if (save.isEmpty())
+        finish();
+    ASSERT_FALSE(save.isEmpty()) << "no save dialog";
+    const QString report = work.filePath(QStringLiteral("report.pdf"));
+    Keys(save, {"ctrl+a"});
+    Type(report);
+    Keys(save, {"Return"});
+
+    bool written = false;
+    for (int i = 0; i < 100 && !written; ++i) {
+        QFile file(report);
+        written = file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF");
+        if (!written)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(written) << "no PDF report";
+    const QString text = RunTool(QStringLiteral("pdftotext"), {report, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Sonaris"))) << text.left(400).toStdString();
+    Screenshot(validation, QStringLiteral("validation_saved.png"));
+
+    Keys(validation, {"Escape"});
+    for (int i = 0; i < 50 && !FindWindow(QStringLiteral("^Media Validation - ")).isEmpty(); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(FindWindow(QStringLiteral("^Media Validation - ")).isEmpty()) << "the validation window stays open";
+    finish();
+    EXPECT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("config/Brelmont/Framescope.conf"))));
+}
