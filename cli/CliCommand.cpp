@@ -33,3 +33,11 @@ const CliCommand* CliCommandRegistry::Find(std::string_view name)
             return &c;
     return nullptr;
 }
+
+std::vector<HelpCommand> CliCommandRegistry::HelpCommands()
+{
+    std::vector<HelpCommand> commands;
+    for (const auto& c : Commands())
+        commands.push_back({c.name, c.summary, c.help});
+    return commands;
+}

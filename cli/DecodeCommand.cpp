@@ -41,22 +41,30 @@ struct Options {
     bool he = true;
 };
 
-void PrintHelp()
-{
-    std::printf(
-        "Usage: framescope-cli decode FILE -o OUT.wav [--format s16|s24|f32|u8|s8] [--channels N]\n"
-        "                             [--skip default|none|SAMPLES] [--he on|off]\n\n"
-        "Decodes an AAC stream (ADTS, ADIF, LATM/LOAS or raw) with the meliora library and writes\n"
-        "WAV, or raw interleaved PCM with '-o -'. Prints one summary line: frames decoded, frames\n"
-        "failed, rate, channels and duration.\n\n"
-        "  --format    sample format (default s16); f32 writes the decoder's own float samples\n"
-        "              scaled to +-1.0, neither rounded nor clamped; s8 only as raw PCM\n"
-        "  --channels  at most N output channels, 1 to 8 (default 8); fewer channels downmix to\n"
-        "              mono or stereo, or drop the last ones\n"
-        "  --skip      samples dropped at the start: 'default' (the decoder's delay), 'none', or a\n"
-        "              count at the stream's sampling rate\n"
-        "  --he        HE-AAC (SBR and parametric stereo) decoding, default on\n");
-}
+const HelpPage Help{
+    .Synopsis = {"FILE -o OUT.wav|- [--format s16|s24|f32|u8|s8] [--channels N] [--skip default|none|SAMPLES] "
+                 "[--he on|off]"},
+    .Description =
+        "Decodes an AAC stream (ADTS, ADIF, LATM/LOAS or raw) with the meliora library and writes WAV, or raw "
+        "interleaved PCM with '-o -'. Prints one summary line: frames decoded, frames failed, rate, channels and "
+        "duration.",
+    .Options = {
+        {"-o", "OUT.wav|-", "the WAV file to write (replaced when it exists), or - for raw PCM on standard "
+                            "output; the summary line then goes to standard error"},
+        {"--format", "s16|s24|f32|u8|s8", "sample format (default s16); f32 writes the decoder's own float "
+                                          "samples scaled to +-1.0, neither rounded nor clamped; s8 only as raw PCM"},
+        {"--channels", "N", "at most N output channels, 1 to 8 (default 8); fewer channels downmix to mono or "
+                            "stereo, or drop the last ones"},
+        {"--skip", "default|none|SAMPLES", "samples dropped at the start: 'default' (the decoder's delay), "
+                                           "'none', or a count at the stream's sampling rate"},
+        {"--he", "on|off", "HE-AAC (SBR and parametric stereo) decoding, default on"},
+    },
+    .Examples = {
+        {"Decode a stream to 16-bit WAV:", "framescope-cli decode stream.aac -o stream.wav"},
+        {"Write raw 32-bit float PCM through standard output:",
+         "framescope-cli decode stream.aac -o - --format f32 > stream.f32"},
+    },
+};
 
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
 {
@@ -198,10 +206,6 @@ struct Totals {
 
 int RunDecode(int argc, char** argv)
 {
-    if (argc == 2 && cli::IsHelp(argv[1])) {
-        PrintHelp();
-        return 0;
-    }
     std::string error;
     const std::optional<Options> parsed = ParseArguments(argc, argv, error);
     if (!parsed) return cli::Fail(Name, error);
@@ -217,7 +221,7 @@ int RunDecode(int argc, char** argv)
     if (chunk == 0) return cli::Fail(Name, "cannot read '" + options.input + "'");
 
     Meliora meliora;
-    const std::string library_path = ExecutableFolder() + "libcv_meliora.so";
+    const std::string library_path = LibraryFolder() + "libcv_meliora.so";
     if (!meliora.library.Load(library_path))
         return cli::Fail(Name, "cannot load the decoder library: " + meliora.library.LastError());
     meliora.open = meliora.library.Function<AACin_Audio_stream* (*)(lookup_callback, void*, void*)>(
@@ -335,4 +339,5 @@ int RunDecode(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(decode, "decode", "decode an AAC stream to WAV or raw PCM through the meliora library", RunDecode);
+FRAMESCOPE_CLI_COMMAND(decode, "decode", "decode an AAC stream to WAV or raw PCM through the meliora library", RunDecode,
+                       Help);

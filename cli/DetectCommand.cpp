@@ -58,14 +58,21 @@ void* lookup(const char* name)
     return nullptr;
 }
 
-void usage()
-{
-    std::printf("usage: framescope-cli detect FILE [--units]\n"
-                "  Runs the AAC decoder's header detection on the start of FILE and prints what it found.\n"
-                "  --units  then lists the access units the decoder's input side splits the whole file into\n"
-                "           (index,offset,size); raw data blocks of ADIF and raw streams are parsed for their\n"
-                "           ends, but nothing is decoded to audio.\n");
-}
+const HelpPage help{
+    .Synopsis = {"FILE [--units]"},
+    .Description =
+        "Runs the AAC decoder's header detection on the start of FILE and prints what it found: the header kind "
+        "(ADTS, ADIF, LATM), the stream format, object type, sampling rate, channel configuration and the offset "
+        "of the first header.",
+    .Options = {
+        {"--units", "", "then lists the access units the decoder's input side splits the whole file into "
+                        "(index,offset,size); raw data blocks of ADIF and raw streams are parsed for their ends, "
+                        "but nothing is decoded to audio"},
+    },
+    .Examples = {
+        {"List the access units of a LOAS stream:", "framescope-cli detect stream.loas --units"},
+    },
+};
 
 bool read_file(const std::string& path, int64_t limit, std::vector<uint8_t>& data)
 {
@@ -136,10 +143,6 @@ int Run(int argc, char** argv)
     bool units = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (cli::IsHelp(arg)) {
-            usage();
-            return 0;
-        }
         if (arg == "--units") {
             units = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -151,8 +154,7 @@ int Run(int argc, char** argv)
         }
     }
     if (path.empty()) {
-        usage();
-        return 1;
+        return cli::Fail(Name, "expected FILE (see --help)");
     }
     std::string message;
     if (!cli::CheckInputFile(path, message)) {
@@ -224,4 +226,5 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(detect, "detect", "detect an AAC stream's header with the decoder; list its access units", Run);
+FRAMESCOPE_CLI_COMMAND(detect, "detect", "detect an AAC stream's header with the decoder; list its access units", Run,
+                       help);

@@ -19,17 +19,20 @@ namespace {
 constexpr const char* Name = "extract";
 constexpr int32_t PieceSize = 10485760;
 
-void PrintHelp()
-{
-    std::printf("Usage: framescope-cli extract FILE [--stream N] [-o OUT] [--folder DIR]\n\n"
-                "Writes an AAC stream of a container file as an ADTS stream.\n"
-                "  --stream N    the stream of that index (see 'framescope-cli streams');\n"
-                "                by default the first AAC stream\n"
-                "  -o OUT        the output file (replaced when it exists)\n"
-                "  --folder DIR  folder for the output file; the name is the container's name\n"
-                "                followed by _0000.aac, or the first such number that is free\n"
-                "                (default: the current folder)\n");
-}
+const HelpPage Help{
+    .Synopsis = {"FILE [--stream N] [-o OUT] [--folder DIR]"},
+    .Description =
+        "Writes an AAC stream of a container file as an ADTS stream.",
+    .Options = {
+        {"--stream", "N", "the stream of that index (see 'framescope-cli streams'); by default the first AAC stream"},
+        {"-o", "OUT", "the output file (replaced when it exists)"},
+        {"--folder", "DIR", "folder for the output file; the name is the container's name followed by _0000.aac, "
+                            "or the first such number that is free (default: the current folder)"},
+    },
+    .Examples = {
+        {"Write the first AAC stream of a transport stream as ADTS:", "framescope-cli extract broadcast.ts -o audio.aac"},
+    },
+};
 
 // Bytes written so far, redrawn at most a few times a second and only on a terminal.
 class ByteProgress {
@@ -63,10 +66,6 @@ int Run(int argc, char** argv)
     std::optional<int64_t> stream;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (cli::IsHelp(arg)) {
-            PrintHelp();
-            return 0;
-        }
         const bool hasValue = i + 1 < argc;
         if (arg == "--stream") {
             if (!hasValue || !(stream = cli::ParseOffset(argv[++i])))
@@ -172,4 +171,4 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(extract, Name, "write an AAC stream of a container file as ADTS", Run);
+FRAMESCOPE_CLI_COMMAND(extract, Name, "write an AAC stream of a container file as ADTS", Run, Help);

@@ -14,15 +14,20 @@ constexpr const char* Name = "frames";
 
 enum class Format { Text, Csv, Json };
 
-void PrintUsage()
-{
-    std::printf("Usage: framescope-cli frames FILE [--csv|--json] [--stats]\n\n"
-                "Maps every ADTS frame of FILE and prints one row per frame (index, offset, frame_length,\n"
-                "profile, sampling_frequency_index, channel_configuration), then the stream statistics.\n\n"
-                "  --csv    rows as CSV with a header line\n"
-                "  --json   one JSON object with \"frames\" and \"statistics\"\n"
-                "  --stats  print only the statistics\n");
-}
+const HelpPage Help{
+    .Synopsis = {"FILE [--csv|--json] [--stats]"},
+    .Description =
+        "Maps every ADTS frame of FILE and prints one row per frame (index, offset, frame_length, profile, "
+        "sampling_frequency_index, channel_configuration), then the stream statistics.",
+    .Options = {
+        {"--csv", "", "rows as CSV with a header line"},
+        {"--json", "", "one JSON object with \"frames\" and \"statistics\""},
+        {"--stats", "", "print only the statistics"},
+    },
+    .Examples = {
+        {"Print the frames of a stream as CSV:", "framescope-cli frames stream.aac --csv > frames.csv"},
+    },
+};
 
 void PrintRow(Format format, int64_t index, const TAACMap& r, bool first)
 {
@@ -82,10 +87,6 @@ int RunFrames(int argc, char** argv)
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (cli::IsHelp(arg)) {
-            PrintUsage();
-            return 0;
-        }
         if (arg == "--csv")
             format = Format::Csv;
         else if (arg == "--json")
@@ -138,4 +139,4 @@ int RunFrames(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(frames, "frames", "list the ADTS frames of a file and their statistics", RunFrames);
+FRAMESCOPE_CLI_COMMAND(frames, "frames", "list the ADTS frames of a file and their statistics", RunFrames, Help);

@@ -13,14 +13,18 @@ namespace {
 constexpr const char* Name = "header";
 constexpr int32_t HeaderBytes = 9; // header with CRC
 
+const HelpPage Help{
+    .Synopsis = {"FILE OFFSET"},
+    .Description =
+        "Prints the header fields of the ADTS frame at OFFSET (decimal or 0x-hexadecimal), one tree node per line, "
+        "indented by depth.",
+    .Examples = {
+        {"Print the header of the frame at byte 0x1F4:", "framescope-cli header stream.aac 0x1F4"},
+    },
+};
+
 int RunHeader(int argc, char** argv)
 {
-    if (argc == 2 && cli::IsHelp(argv[1])) {
-        std::printf("Usage: framescope-cli header FILE OFFSET\n\n"
-                    "Prints the header fields of the ADTS frame at OFFSET (decimal or 0x-hexadecimal),\n"
-                    "one tree node per line, indented by depth.\n");
-        return 0;
-    }
     if (argc != 3)
         return cli::Fail(Name, "expected FILE and OFFSET (see --help)");
     const std::string file = argv[1];
@@ -53,4 +57,4 @@ int RunHeader(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(header, "header", "print the header field tree of the frame at an offset", RunHeader);
+FRAMESCOPE_CLI_COMMAND(header, "header", "print the header field tree of the frame at an offset", RunHeader, Help);

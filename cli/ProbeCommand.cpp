@@ -16,15 +16,19 @@ void PrintAnswer(const char* probe, bool yes, const std::string& detail = {})
     std::printf("%s: %s%s\n", probe, yes ? "yes" : "no", yes && !detail.empty() ? (" (" + detail + ")").c_str() : "");
 }
 
+const HelpPage Help{
+    .Synopsis = {"FILE"},
+    .Description =
+        "Runs every container, video and ADTS probe on FILE and prints one line per probe: 'name: yes' or "
+        "'name: no'. IsTS adds the packet size and offset, IsAACES the dominant sampling_frequency_index of the "
+        "first megabyte.",
+    .Examples = {
+        {"Find out what a file holds:", "framescope-cli probe unknown.bin"},
+    },
+};
+
 int RunProbe(int argc, char** argv)
 {
-    if (argc == 2 && cli::IsHelp(argv[1])) {
-        std::printf("Usage: framescope-cli probe FILE\n\n"
-                    "Runs every container, video and ADTS probe on FILE and prints one line per probe:\n"
-                    "'name: yes' or 'name: no'. IsTS adds the packet size and offset, IsAACES the\n"
-                    "dominant sampling_frequency_index of the first megabyte.\n");
-        return 0;
-    }
     if (argc != 2)
         return cli::Fail(Name, "expected one FILE (see --help)");
     const std::string file = argv[1];
@@ -56,4 +60,4 @@ int RunProbe(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(probe, "probe", "run the container, video and ADTS probes on a file", RunProbe);
+FRAMESCOPE_CLI_COMMAND(probe, "probe", "run the container, video and ADTS probes on a file", RunProbe, Help);

@@ -23,19 +23,23 @@ struct Options {
     bool json = false;
 };
 
-void PrintHelp()
-{
-    std::printf(
-        "Usage: framescope-cli scan FILE [--chunk BYTES] [--json]\n\n"
-        "Runs the validation engine (libqv_tessaly.so, loaded like the validation plug-in loads it)\n"
-        "over an ADTS stream and prints its raw view: the frame counters, the first frame's\n"
-        "parameters and every report entry (type, frame, param1, offset, and for a corrupted frame the\n"
-        "decoder's reason).\n\n"
-        "  --chunk  bytes handed to the engine per call, 1 to %" PRId64 " (default %" PRId64 "); the last\n"
-        "           piece carries the end of the stream\n"
-        "  --json   one JSON object instead of text\n",
-        kLargestPiece, kDefaultPiece);
-}
+const HelpPage Help{
+    .Synopsis = {"FILE [--chunk BYTES] [--json]"},
+    .Description =
+        "Runs the validation engine (libqv_tessaly.so, loaded like the validation plug-in loads it) over an ADTS "
+        "stream and prints its raw view: the frame counters, the first frame's parameters and every report entry "
+        "(type, frame, param1, offset, and for a corrupted frame the decoder's reason).",
+    .Options = {
+        {"--chunk", "BYTES", "bytes handed to the engine per call, 1 to " + std::to_string(kLargestPiece) +
+                                 " (default " + std::to_string(kDefaultPiece) +
+                                 "); the last piece carries the end of the stream"},
+        {"--json", "", "one JSON object instead of text"},
+    },
+    .Examples = {
+        {"Feed the engine in 4 KiB pieces and keep its view as JSON:",
+         "framescope-cli scan stream.aac --chunk 4096 --json > scan.json"},
+    },
+};
 
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
 {
@@ -88,7 +92,7 @@ struct Engine {
 
     bool Load(std::string& error)
     {
-        const std::string path = ExecutableFolder() + "libqv_tessaly.so";
+        const std::string path = LibraryFolder() + "libqv_tessaly.so";
         if (!library.Load(path)) {
             error = "cannot load the validation engine: " + library.LastError();
             return false;
@@ -159,10 +163,6 @@ void PrintJson(const ScanResult& r)
 
 int Run(int argc, char** argv)
 {
-    if (argc > 1 && cli::IsHelp(argv[1])) {
-        PrintHelp();
-        return 0;
-    }
     std::string error;
     const auto options = ParseArguments(argc, argv, error);
     if (!options)
@@ -231,4 +231,4 @@ int Run(int argc, char** argv)
 } // namespace
 
 FRAMESCOPE_CLI_COMMAND(scan, Name, "validation engine's raw view of an ADTS stream: counters and report entries",
-                       Run);
+                       Run, Help);

@@ -12,13 +12,20 @@ namespace {
 
 constexpr const char* Name = "streams";
 
-void PrintHelp()
-{
-    std::printf("Usage: framescope-cli streams FILE [--csv | --json]\n\n"
-                "Lists the elementary streams of a container file as the extraction window lists\n"
-                "them: index, program id, stream id, media type code and name. AAC streams\n"
-                "(media types 140 to 143) can be extracted with 'framescope-cli extract'.\n");
-}
+const HelpPage Help{
+    .Synopsis = {"FILE [--csv|--json]"},
+    .Description =
+        "Lists the elementary streams of a container file as the extraction window lists them: index, program id, "
+        "stream id, media type code and name. AAC streams (media types 140 to 143) can be extracted with "
+        "'framescope-cli extract'.",
+    .Options = {
+        {"--csv", "", "rows as CSV with a header line"},
+        {"--json", "", "one JSON object with the file name and its \"streams\""},
+    },
+    .Examples = {
+        {"List the streams of an MP4 file:", "framescope-cli streams movie.mp4"},
+    },
+};
 
 struct StreamRow {
     int32_t Index, ProgramID, StreamID, MediaType;
@@ -30,10 +37,6 @@ int Run(int argc, char** argv)
     enum { Table, Csv, Json } format = Table;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (cli::IsHelp(arg)) {
-            PrintHelp();
-            return 0;
-        }
         if (arg == "--csv")
             format = Csv;
         else if (arg == "--json")
@@ -96,4 +99,4 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(streams, Name, "list the elementary streams of a container file", Run);
+FRAMESCOPE_CLI_COMMAND(streams, Name, "list the elementary streams of a container file", Run, Help);

@@ -52,24 +52,34 @@ struct Options {
     int jobs = 1;
 };
 
-void PrintHelp()
-{
-    std::printf(
-        "Usage: framescope-cli validate FILE... [--report OUT] [--force] [--modules DIR] [--json] [--quiet] [-j N]\n\n"
-        "Validates ADTS streams and AAC streams in containers with the validation modules (*.qvl, loaded\n"
-        "like the validation window loads them) and prints their report lines as rows:\n"
-        "#, module, stream, type, message; then the Info, Warning and Error counts.\n\n"
-        "  --report OUT  also write the report; the format follows the extension (.xml, .csv, .txt,\n"
-        "                .html/.htm, .pdf; any other is text). With several FILEs each gets its own\n"
-        "                report: OUT's name + \"_\" + the FILE's name without extension + OUT's extension\n"
-        "  --force       overwrite an existing report file\n"
-        "  --modules DIR folder of the modules (default: the folder of framescope-cli)\n"
-        "  --json        one JSON object per report line (JSON Lines) instead of rows; counts on stderr\n"
-        "  --quiet       no rows, only the counts\n"
-        "  -j N          validate N files at once, each in its own process\n\n"
-        "Exit status: 0 no Error line, 2 an Error line was reported, 1 a FILE could not be validated\n"
-        "(not AAC, no module, validation engine missing) or another failure.\n");
-}
+const HelpPage Help{
+    .Synopsis = {"FILE... [--report OUT] [--force] [--modules DIR] [--json] [--quiet] [-j N]"},
+    .Description =
+        "Validates ADTS streams and AAC streams in containers with the validation modules (*.qvl, loaded like the "
+        "validation window loads them) and prints their report lines as rows: #, module, stream, type, message; "
+        "then the Info, Warning and Error counts.",
+    .Options = {
+        {"--report", "OUT", "also write the report; the format follows the extension (.xml, .csv, .txt, "
+                            ".html/.htm, .pdf; any other is text). With several FILEs each gets its own report: "
+                            "OUT's name + \"_\" + the FILE's name without extension + OUT's extension"},
+        {"--force", "", "overwrite an existing report file"},
+        {"--modules", "DIR", "folder of the modules (default: the library folder of framescope-cli)"},
+        {"--json", "", "one JSON object per report line (JSON Lines) instead of rows; counts on stderr"},
+        {"--quiet", "", "no rows, only the counts"},
+        {"-j", "N", "validate N files at once, each in its own process"},
+    },
+    .ExitStatus = {
+        {"0", "", "no Error line"},
+        {"1", "", "a FILE could not be validated (not AAC, no module, validation engine missing) or another failure"},
+        {"2", "", "an Error line was reported"},
+    },
+    .Examples = {
+        {"Validate a stream and keep the report as PDF:",
+         "framescope-cli validate stream.aac --report stream-report.pdf"},
+        {"Validate the streams of a folder two at a time, printing only the counts:",
+         "framescope-cli validate streams/*.aac -j 2 --quiet"},
+    },
+};
 
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
 {
@@ -119,7 +129,7 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
         return std::nullopt;
     }
     if (o.modules.empty())
-        o.modules = ExecutableFolder();
+        o.modules = LibraryFolder();
     if (o.modules.back() != '/')
         o.modules += '/';
     return o;
@@ -255,7 +265,7 @@ bool PrepareReportFile(const std::string& reportFile, bool force, std::string& e
 std::string EngineFolder()
 {
     const char* dir = std::getenv("FRAMESCOPE_BIN_DIR");
-    std::string folder = dir && *dir && DirectoryExists(dir) ? dir : ExecutableFolder();
+    std::string folder = dir && *dir && DirectoryExists(dir) ? dir : LibraryFolder();
     if (folder.back() != '/')
         folder += '/';
     return folder;
@@ -469,10 +479,6 @@ int RunInProcesses(const Options& o)
 
 int Run(int argc, char** argv)
 {
-    if (argc >= 2 && cli::IsHelp(argv[1])) {
-        PrintHelp();
-        return 0;
-    }
     std::string error;
     auto options = ParseArguments(argc, argv, error);
     if (!options)
@@ -486,4 +492,4 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-FRAMESCOPE_CLI_COMMAND(validate, Name, "validate AAC streams with the validation modules, write reports", Run);
+FRAMESCOPE_CLI_COMMAND(validate, Name, "validate AAC streams with the validation modules, write reports", Run, Help);

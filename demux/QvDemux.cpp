@@ -63,7 +63,7 @@ bool TQvDemux::LoadQVDemuxLibrary(const std::string& LibraryPath)
             LogDebugMessage("Error in TQvDemux.LoadQVDemuxLibrary - library already loaded.\r\n");
             return false;
         }
-        std::string folder = LibraryPath.empty() ? ExecutableFolder() : LibraryPath;
+        std::string folder = LibraryPath.empty() ? LibraryFolder() : LibraryPath;
         if (folder.back() != '/')
             folder += '/';
         // A kind whose library or companion is absent is simply unavailable.

@@ -15,6 +15,15 @@ std::string WithSlash(std::string dir)
     return dir;
 }
 
+std::string ExecutableFolder()
+{
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return "./";
+    return ExtractFilePath(std::string(buf, static_cast<std::size_t>(n)));
+}
+
 } // namespace
 
 bool FileExists(const std::string& path)
@@ -42,13 +51,18 @@ bool IsFileReadable(const std::string& path)
     return FileExists(path) && ::access(path.c_str(), R_OK) == 0;
 }
 
-std::string ExecutableFolder()
+std::string LibraryFolder()
 {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return "./";
-    return ExtractFilePath(std::string(buf, static_cast<std::size_t>(n)));
+    return LibraryFolderFor(ExecutableFolder());
+}
+
+std::string LibraryFolderFor(const std::string& programFolder)
+{
+    char resolved[PATH_MAX];
+    const std::string installed = programFolder + FRAMESCOPE_LIBRARY_FOLDER_FROM_PROGRAM;
+    if (DirectoryExists(installed) && ::realpath(installed.c_str(), resolved))
+        return WithSlash(resolved);
+    return programFolder;
 }
 
 std::string ModuleFolder(const void* addressInModule)

@@ -7,8 +7,12 @@ bool DirectoryExists(const std::string& path);
 int64_t GetFileSize(const std::string& path);   // -1 when missing or not a regular file
 bool IsFileReadable(const std::string& path);
 
-// Folder of the running executable, ending in "/". Run-time libraries are looked up there.
-std::string ExecutableFolder();
+// Folder the run-time libraries (engine, decoder, demultiplexers, validation modules) are loaded
+// from, ending in "/": the private library folder of an installed tree when it sits where the
+// install puts it relative to the running program, else the program's own folder (the build tree).
+std::string LibraryFolder();
+// The rule of LibraryFolder for a program in programFolder (ending in "/").
+std::string LibraryFolderFor(const std::string& programFolder);
 // Folder holding the shared object that contains this code (for plug-ins), ending in "/".
 std::string ModuleFolder(const void* addressInModule);
 // The temporary folder ($TMPDIR or /tmp), ending in "/".

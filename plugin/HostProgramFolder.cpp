@@ -7,7 +7,7 @@
 std::string HostProgramFolder()
 {
     const char* override = std::getenv("FRAMESCOPE_BIN_DIR");
-    std::string folder = override && *override && DirectoryExists(override) ? override : ExecutableFolder();
+    std::string folder = override && *override && DirectoryExists(override) ? override : LibraryFolder();
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;

@@ -71,7 +71,7 @@ TEST(FileUtils, PathsAndSizes)
     EXPECT_EQ(GetFileSize(TempFolder()), -1);
     EXPECT_EQ(ExtractFileName("/a/b/c.aac"), "c.aac");
     EXPECT_EQ(ExtractFilePath("/a/b/c.aac"), "/a/b/");
-    EXPECT_EQ(ExecutableFolder().back(), '/');
+    EXPECT_EQ(LibraryFolder().back(), '/');
     std::remove(path.c_str());
 }
 

@@ -55,7 +55,7 @@ TEST(DetectCommand, PrintsHeaderAndUnitsTable)
          {"header: ADIF\n", "object_type: 2 (AAC LC)\n", "sampling_rate: 44100\n", "channels: 1\n"}},
         {fixture("lc_51_48k_head.adif"), 0, {"header: ADIF\n", "sampling_rate: 48000\n", "channels: 6\n"}},
         {fixture("missing.aac"), 256, {"cannot find"}},
-        {"", 256, {"usage: framescope-cli detect"}},
+        {"", 256, {"expected FILE"}},
     };
     for (const Case& c : cases) {
         const CommandRun run = run_detect(c.arguments);
