@@ -50,7 +50,8 @@ if ! "$root/usr/bin/framescope-cli" validate "$source/samples/sample.aac" --quie
 fi
 "$root/usr/bin/framescope-cli" scan "$source/samples/sample.aac" >/dev/null || fail "installed framescope-cli scan"
 
-desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry"
+entry_report=$(desktop-file-validate "$root/usr/share/applications/$app_id.desktop" 2>&1) && [[ -z $entry_report ]] ||
+  fail "desktop entry: $entry_report"
 grep -qx 'MimeType=audio/aac;audio/x-aac;' "$root/usr/share/applications/$app_id.desktop" || fail "MIME types"
 file "$root/usr/share/icons/hicolor/48x48/apps/$app_id.png" | grep -q '48 x 48' || fail "48x48 icon"
 
