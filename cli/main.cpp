@@ -29,15 +29,10 @@ const HelpPage ProgramPage{
         {"1", "", "an error: wrong arguments, or a file that cannot be read or is not what the command "
                   "needs. The message goes to standard error as 'framescope-cli COMMAND: message'."},
     },
-    .Environment = {
-        {"FRAMESCOPE_DEBUG", "", "1 sends the diagnostic lines to standard error; otherwise they go to the "
-                                 "system log at debug priority"},
-    },
+    .Environment = {DebugOutputHelp()},
     .Files = {
-        {"lib/framescope/", "",
-         "the private library folder beside the program's bin/ folder (/usr/lib/framescope/ when "
-         "installed from the package): the validation engine, the decoder, the demultiplexer libraries and "
-         "the validation modules (*.qvl). Programs run from a build tree find them beside themselves."},
+        LibraryFolderHelp("the validation engine, the decoder, the demultiplexer libraries and the validation "
+                          "modules (*.qvl)"),
         {"~/.config/Brelmont/Quova.conf", "",
          "the validation settings the validation modules read, as the viewer's validation window saves them"},
     },

@@ -98,6 +98,19 @@ void Items(std::string& out, const char* heading, const std::vector<HelpItem>& i
 
 } // namespace
 
+HelpItem DebugOutputHelp()
+{
+    return {"FRAMESCOPE_DEBUG", "",
+            "1 sends the diagnostic lines to standard error; otherwise they go to the system log at debug priority"};
+}
+
+HelpItem LibraryFolderHelp(const std::string& contents)
+{
+    return {"lib/framescope/", "",
+            "the private library folder beside the program's bin/ folder (/usr/lib/framescope/ when installed from "
+            "the package): " + contents + ". Programs run from a build tree find them beside themselves."};
+}
+
 std::string HelpText(const std::string& invocation, const HelpPage& page, const std::vector<HelpCommand>& commands)
 {
     std::string out;

@@ -34,6 +34,11 @@ struct HelpCommand {
     const HelpPage* Page;
 };
 
+// What every program says about FRAMESCOPE_DEBUG, and about its private library folder holding
+// `contents`.
+HelpItem DebugOutputHelp();
+HelpItem LibraryFolderHelp(const std::string& contents);
+
 // The --help text of a page: "Usage: <invocation> <synopsis>", then the description, the
 // commands (for a program that has them) and the lists, wrapped to 79 columns.
 std::string HelpText(const std::string& invocation, const HelpPage& page,

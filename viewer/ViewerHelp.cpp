@@ -27,16 +27,13 @@ const HelpPage ViewerPage{
         {"Open a stream:", "framescope stream.aac"},
     },
     .Environment = {
-        {"FRAMESCOPE_DEBUG", "", "1 sends the diagnostic lines to standard error; otherwise they go to the "
-                                 "system log at debug priority"},
+        DebugOutputHelp(),
         {"FRAMESCOPE_NO_SPLASH", "", "set: no splash window at start"},
     },
     .Files = {
         {"~/.config/Brelmont/Framescope.conf", "", "the viewer's settings: window bounds, column widths, folders"},
         {"~/.config/Brelmont/Quova.conf", "", "the validation settings"},
-        {"lib/framescope/", "",
-         "the private library folder beside the program's bin/ folder (/usr/lib/framescope/ when installed "
-         "from the package): the demultiplexer libraries and the validation modules (*.qvl)"},
+        LibraryFolderHelp("the demultiplexer libraries and the validation modules (*.qvl)"),
     },
 };
 
