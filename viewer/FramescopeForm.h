@@ -139,7 +139,7 @@ private:
     std::vector<uint8_t> FReadBuffer;
     TViewerSettings FSettings;
     QString FCommandLineFile;
-    std::string FProgramFolder = ExecutableFolder();
+    std::string FProgramFolder = LibraryFolder();
     bool FShownOnce = false;
     bool FClosed = false;
     TMessageBoxHook FMessageBoxHook;
