@@ -3,11 +3,13 @@
 
 #include "CVDMXMediaTypes.h"
 #include "DemuxOutputName.h"
+#include "DemuxStreamCopy.h"
 #include "FileUtils.h"
 #include "QVDemuxEx.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,8 +19,6 @@
 namespace {
 
 constexpr const char* Name = "extract";
-constexpr int32_t PieceSize = 10485760;
-
 const HelpPage Help{
     .Synopsis = {"FILE [--stream N] [-o OUT] [--folder DIR]"},
     .Description =
@@ -136,33 +136,27 @@ int Run(int argc, char** argv)
     if (std::filesystem::equivalent(file, output, ec))
         return cli::Fail(Name, "the output '" + output + "' is the input file");
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(output.c_str(), "wb"), &std::fclose);
-    if (!out)
-        return cli::Fail(Name, "cannot create '" + output + "'");
-    auto piece = std::make_unique_for_overwrite<uint8_t[]>(PieceSize);
     int64_t written = 0;
+    int error = 0;
     ByteProgress progress;
-    demux.StartDemultiplexingStream(index);
-    for (;;) {
-        const int32_t n = demux.ReadData(piece.get(), PieceSize);
-        if (n == 0)
-            break;
-        if (std::fwrite(piece.get(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
-            demux.StopDemultiplexing();
-            return cli::Fail(Name, "cannot write '" + output + "'");
-        }
-        written += n;
-        progress.Update(written);
-    }
-    demux.StopDemultiplexing();
-    if (std::fclose(out.release()) != 0)
-        return cli::Fail(Name, "cannot write '" + output + "'");
-    if (demux.LastDeliveryFailed() && written == 0) {
+    const TDemuxCopyResult result = CopyDemuxedStreamToFile(demux, index, output, [&](int64_t size) {
+        written = size;
+        progress.Update(size);
+        return true;
+    }, error);
+    if (result == TDemuxCopyResult::CannotAllocate)
+        return cli::Fail(Name, "not enough memory for the transfer buffer");
+    const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+    if (result == TDemuxCopyResult::CannotCreate)
+        return cli::Fail(Name, "cannot create '" + output + "'" + reason);
+    if (result == TDemuxCopyResult::CannotWrite)
+        return cli::Fail(Name, "cannot write '" + output + "'" + reason);
+    if (result == TDemuxCopyResult::DeliveryFailed && written == 0) {
         std::remove(output.c_str());
         return cli::Fail(Name, "stream " + std::to_string(index) + " yields no ADTS: AAC that ADTS cannot carry (such as"
                                    " AAC-LD or AAC-ELD) or a stream the demultiplexer cannot read");
     }
-    if (demux.LastDeliveryFailed())
+    if (result == TDemuxCopyResult::DeliveryFailed)
         return cli::Fail(Name, "the demultiplexer failed on stream " + std::to_string(index) + " after "
                                    + std::to_string(written) + " bytes; '" + output + "' is incomplete");
     std::printf("%s\n", output.c_str());

@@ -20,6 +20,7 @@
 #include "FramescopeForm.h"
 #include "LoadFileForDemux.h"
 #include "ModalScript.h"
+#include "ProcessingForm.h"
 #include "QvDemuxStreamForm.h"
 #include "ViewerTestSupport.h"
 
@@ -191,6 +192,25 @@ TEST_F(ViewerExtractionTest, OpensTheExtractedStreamOrNothingWhenCancelled)
     EXPECT_GT(form->ListView1->model()->rowCount(), 0);
     EXPECT_EQ(form->windowTitle().toStdString(), "Framescope(" + folder + "news_0000.aac)");
     EXPECT_TRUE(messages.isEmpty());
+
+    // Cancel in the progress window: what was copied is opened, and the title says it is partial.
+    script.Then<TQvDemuxStreamForm>([](TQvDemuxStreamForm* stream) {
+        stream->ListViewStreamInfo->selectRow(1);
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&cancel] {
+            if (ProcessingForm()) {
+                QTest::mouseClick(ProcessingForm()->btnCancel, Qt::LeftButton);
+                cancel.stop();
+            }
+        });
+        cancel.start(0);
+        stream->btnDemuxAndLoadClick();
+    });
+    form->OpenMediaFile(TransportStream());
+    EXPECT_EQ(form->FileName(), folder + "news_0001.aac");
+    EXPECT_EQ(form->windowTitle().toStdString(),
+              "Framescope(" + folder + "news_0001.aac) [partial: extraction cancelled]");
+    EXPECT_EQ(ProcessingForm(), nullptr);
 }
 
 } // namespace
