@@ -6,7 +6,6 @@
 #include "FileUtils.h"
 #include "FrameListModel.h"
 #include "FrameListView.h"
-#include "HexView.h"
 #include "LogDebugMessage.h"
 #ifdef FRAMESCOPE_HAVE_DEMUX
 #include "CVDMXMediaTypes.h"

@@ -33,10 +33,10 @@ QString FindWindow(const QString& titlePattern)
     return ids.split('\n', Qt::SkipEmptyParts).value(0);
 }
 
-// Waits a bounded time for the window to appear.
-QString WaitForWindow(const QString& titlePattern)
+// Waits a bounded time (tenths of a second) for the window to appear.
+QString WaitForWindow(const QString& titlePattern, int tenths = 150)
 {
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < tenths; ++i) {
         const QString id = FindWindow(titlePattern);
         if (!id.isEmpty())
             return id;
@@ -73,6 +73,23 @@ void Screenshot(const QString& id, const QString& name)
     EXPECT_TRUE(shot.save(QStringLiteral("artifacts/") + name)) << name.toStdString();
 }
 
+// The program under test; closed as the user would (terminate) when the test ends, however it ends.
+class ViewerProcess {
+public:
+    ~ViewerProcess() { Finish(); }
+    QProcess Process;
+    void Finish()
+    {
+        if (Process.state() == QProcess::NotRunning)
+            return;
+        Process.terminate();
+        if (!Process.waitForFinished(10000)) {
+            Process.kill();
+            Process.waitForFinished(5000);
+        }
+    }
+};
+
 } // namespace
 
 TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
@@ -95,23 +112,16 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
         &code);
     ASSERT_EQ(code, 0) << "ffmpeg could not make the transport stream";
 
-    QProcess viewer;
+    ViewerProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("TMPDIR"), work.path()); // the default extraction folder
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("FRAMESCOPE_NO_SPLASH"), QStringLiteral("1"));
     env.insert(QStringLiteral("FRAMESCOPE_NO_OPEN_REPORT"), QStringLiteral("1")); // no desktop application
-    viewer.setProcessEnvironment(env);
-    viewer.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), {ts});
-    ASSERT_TRUE(viewer.waitForStarted(10000));
-    const auto finish = [&viewer] {
-        viewer.terminate();
-        if (!viewer.waitForFinished(10000)) {
-            viewer.kill();
-            viewer.waitForFinished(5000);
-        }
-    };
+    viewer.Process.setProcessEnvironment(env);
+    viewer.Process.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), {ts});
+    ASSERT_TRUE(viewer.Process.waitForStarted(10000));
 
     // The transport stream is offered for extraction: the AAC row is the second.
     const QString streams = WaitForWindow(QStringLiteral("^Extract Elementary Stream$"));
@@ -122,8 +132,6 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
 
     const QString extracted = work.filePath(QStringLiteral("news_0000.aac"));
     const QString main = WaitForWindow(QStringLiteral("^Framescope\\(") + QRegularExpression::escape(extracted));
-    if (main.isEmpty())
-        finish();
     ASSERT_FALSE(main.isEmpty()) << "the extracted stream was not opened";
     EXPECT_EQ(Title(main), "Framescope(" + extracted + ")");
     EXPECT_GT(QFileInfo(extracted).size(), 10000);
@@ -132,8 +140,6 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
     // Tools > Validation: the File menu by its mnemonic, right to Tools, up to its last item.
     Keys(main, {"alt+f", "Right", "Up", "Return"});
     const QString validation = WaitForWindow(QStringLiteral("^Media Validation - "));
-    if (validation.isEmpty())
-        finish();
     ASSERT_FALSE(validation.isEmpty()) << "no validation window";
     EXPECT_EQ(Title(validation), "Media Validation - " + extracted + " [Sonaris]");
 
@@ -142,11 +148,9 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
     QString save;
     for (int i = 0; i < 60 && save.isEmpty(); ++i) {
         Keys(validation, {"space"});
-        save = WaitForWindow(QStringLiteral("^Save Report$"));
+        save = WaitForWindow(QStringLiteral("^Save Report$"), 10);
     }
     Screenshot(validation, QStringLiteral("validation_window.png"));
-    if (save.isEmpty())
-        finish();
     ASSERT_FALSE(save.isEmpty()) << "no save dialog";
     const QString report = work.filePath(QStringLiteral("report.pdf"));
     Keys(save, {"ctrl+a"});
@@ -169,6 +173,6 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
     for (int i = 0; i < 50 && !FindWindow(QStringLiteral("^Media Validation - ")).isEmpty(); ++i)
         QThread::msleep(100);
     EXPECT_TRUE(FindWindow(QStringLiteral("^Media Validation - ")).isEmpty()) << "the validation window stays open";
-    finish();
+    viewer.Finish();
     EXPECT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("config/Brelmont/Framescope.conf"))));
 }
