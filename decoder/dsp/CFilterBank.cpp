@@ -14,7 +14,23 @@ constexpr int short_length = 128;
 constexpr int short_start = 448;
 }  // namespace
 
-CFilterBank::CFilterBank() : long_(2 * frame), short_(2 * short_length) {}
+CFilterBank::CFilterBank() : long_(2 * frame), short_(short_length) {}
+
+MELIORA_SIMD_CLONES void CFilterBank::short_transforms(const float* spectrum) {
+  for (int block = 0; block < short_length / 8; ++block) {
+    simd::f8 rows[8];
+    for (int w = 0; w < 8; ++w) simd::load(rows[w], spectrum + w * short_length + 8 * block);
+    simd::transpose(rows);
+    for (int i = 0; i < 8; ++i) short_lanes_[8 * block + i] = rows[i];
+  }
+  short_.transform(short_lanes_, short_lanes_);
+  for (int block = 0; block < short_length / 8; ++block) {
+    simd::f8 rows[8];
+    for (int i = 0; i < 8; ++i) rows[i] = short_lanes_[8 * block + i];
+    simd::transpose(rows);
+    for (int w = 0; w < 8; ++w) simd::store(short_dct_[w] + 8 * block, rows[w]);
+  }
+}
 
 MELIORA_SIMD_CLONES void CFilterBank::synthesize(const float* spectrum, int window_sequence, int shape, int previous_shape,
                              float* overlap, float* output) {
@@ -23,8 +39,9 @@ MELIORA_SIMD_CLONES void CFilterBank::synthesize(const float* spectrum, int wind
     const float* rise_first = window_slope(previous_shape, true);
     const float* slope = window_slope(shape, true);
     std::memset(y, 0, sizeof(buffer_));
+    short_transforms(spectrum);
     for (int w = 0; w < 8; ++w) {
-      short_.transform(spectrum + w * short_length, short_buffer_);
+      CImdct::unfold(short_dct_[w], short_length, short_buffer_);
       const float* rise = w == 0 ? rise_first : slope;
       float* dst = y + short_start + w * short_length;
       for (int n = 0; n < short_length; ++n) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "dsp/CImdct.h"
+#include "dsp/LaneDct4.h"
+#include "dsp/SimdVector.h"
 
 namespace meliora {
 
@@ -24,10 +26,15 @@ public:
                   float* overlap, float* output);
 
 private:
+  // The eight short windows' DCT-IVs run side by side, one per lane.
+  void short_transforms(const float* spectrum);
+
   CImdct long_;
-  CImdct short_;
+  LaneDct4 short_;
   float buffer_[2048];
   float short_buffer_[256];
+  simd::f8 short_lanes_[128];
+  float short_dct_[8][128];
 };
 
 }  // namespace meliora

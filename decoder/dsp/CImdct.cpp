@@ -7,153 +7,160 @@
 
 namespace meliora {
 
+using simd::f8;
+
 namespace {
 
-// One radix-2 stage's butterflies over a block: b is rotated by the roots and folded into a.
-template <int Span>
-[[gnu::always_inline]] inline void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
-                        const float* __restrict wr, const float* __restrict wi, int span) {
-  const int count = Span ? Span : span;
-  for (int j = 0; j < count; ++j) {
-    const float tr = br[j] * wr[j] - bi[j] * wi[j];
-    const float ti = br[j] * wi[j] + bi[j] * wr[j];
-    br[j] = ar[j] - tr;
-    bi[j] = ai[j] - ti;
-    ar[j] += tr;
-    ai[j] += ti;
+// Eight 8-point DFTs at once, one per lane, in place and in natural order (decimation in
+// frequency: a 2-point stage, then two 4-point DFTs).
+[[gnu::always_inline]] inline void dft8(f8 (&xr)[8], f8 (&xi)[8]) {
+  constexpr float h = static_cast<float>(std::numbers::sqrt2 / 2);
+  f8 ar[4], ai[4], br[4], bi[4];
+  for (int k = 0; k < 4; ++k) {
+    ar[k] = xr[k] + xr[k + 4];
+    ai[k] = xi[k] + xi[k + 4];
+    br[k] = xr[k] - xr[k + 4];
+    bi[k] = xi[k] - xi[k + 4];
   }
-}
-
-// Every block of one stage; small spans get a fixed trip count so they vectorise without checks.
-template <int Span>
-[[gnu::always_inline]] inline void stage(float* re, float* im, const float* wr, const float* wi, int n, int span) {
-  for (int start = 0; start < n; start += 2 * span)
-    butterflies<Span>(re + start, im + start, re + start + span, im + start + span, wr, wi, span);
+  // b[k] *= e^(-2 pi i k / 8)
+  f8 r = br[1], s = bi[1];
+  br[1] = (r + s) * h;
+  bi[1] = (s - r) * h;
+  r = br[2];
+  br[2] = bi[2];
+  bi[2] = -r;
+  r = br[3];
+  s = bi[3];
+  br[3] = (s - r) * h;
+  bi[3] = -(r + s) * h;
+  // 4-point DFTs: v -> X[0], X[1], X[2], X[3] at outputs offset, offset + 2, + 4, + 6.
+  auto dft4 = [&](const f8 (&vr)[4], const f8 (&vi)[4], int offset) {
+    const f8 sr = vr[0] + vr[2], si = vi[0] + vi[2];
+    const f8 dr = vr[0] - vr[2], di = vi[0] - vi[2];
+    const f8 tr = vr[1] + vr[3], ti = vi[1] + vi[3];
+    const f8 ur = vr[1] - vr[3], ui = vi[1] - vi[3];
+    // (ur + i ui) * -i = ui - i ur
+    xr[offset] = sr + tr;
+    xi[offset] = si + ti;
+    xr[offset + 4] = sr - tr;
+    xi[offset + 4] = si - ti;
+    xr[offset + 2] = dr + ui;
+    xi[offset + 2] = di - ur;
+    xr[offset + 6] = dr - ui;
+    xi[offset + 6] = di + ur;
+  };
+  dft4(ar, ai, 0);
+  dft4(br, bi, 1);
 }
 
 }  // namespace
 
 // The N/2-point DCT-IV runs as an N/4-point complex FFT of the coefficients folded into pairs
-// (even ones as real parts, odd ones from the top as imaginary parts), rotated before and after.
-CImdct::CImdct(int length) : length_(length), points_(length / 4) {
+// (even ones as real parts, odd ones from the top as imaginary parts), rotated before and after;
+// the scale 2/N is split between the two rotations.
+CImdct::CImdct(int length)
+    : length_(length), points_(length / 4), columns_(length / 32), rows_(length / 32),
+      folded_re_(length / 4), folded_im_(length / 4), lane_re_(new f8[length / 32]), lane_im_(new f8[length / 32]),
+      dct_(length / 2) {
   const int half = length / 2;
-  const double scale = std::sqrt(2.0 / length);  // 2/N, applied half before and half after the FFT
-  pre_re_.resize(points_);
-  pre_im_.resize(points_);
-  post_re_.resize(points_);
-  post_im_.resize(points_);
+  const double scale = std::sqrt(2.0 / length);
   for (int p = 0; p < points_; ++p) {
     const double a = -std::numbers::pi * (4 * p + 1) / (4.0 * half);
     const double b = -std::numbers::pi * p / half;
-    pre_re_[p] = static_cast<float>(scale * std::cos(a));
-    pre_im_[p] = static_cast<float>(scale * std::sin(a));
-    post_re_[p] = static_cast<float>(scale * std::cos(b));
-    post_im_[p] = static_cast<float>(scale * std::sin(b));
+    pre_re_.push_back(static_cast<float>(scale * std::cos(a)));
+    pre_im_.push_back(static_cast<float>(scale * std::sin(a)));
+    post_re_.push_back(static_cast<float>(scale * std::cos(b)));
+    post_im_.push_back(static_cast<float>(scale * std::sin(b)));
   }
-  for (int span = 4; span < points_; span *= 2)
-    for (int j = 0; j < span; ++j) {
-      const double a = -std::numbers::pi * j / span;
-      roots_re_.push_back(static_cast<float>(std::cos(a)));
-      roots_im_.push_back(static_cast<float>(std::sin(a)));
+  // x[columns * row + column] contributes to X[k1 + 8 k2] with e^(-2 pi i column k1 / points)
+  // beyond the two DFTs.
+  for (int k1 = 0; k1 < 8; ++k1)
+    for (int column = 0; column < columns_; ++column) {
+      const double a = -2.0 * std::numbers::pi * column * k1 / points_;
+      twiddle_re_.push_back(static_cast<float>(std::cos(a)));
+      twiddle_im_.push_back(static_cast<float>(std::sin(a)));
     }
-  int bits = 0;
-  while ((1 << bits) < points_) ++bits;
-  bit_reverse_.resize(points_);
-  for (int i = 0; i < points_; ++i) {
-    int r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-    bit_reverse_[i] = r;
-  }
-  // The rotation before the FFT is applied in bit-reversed order.
-  std::vector<float> re(points_), im(points_);
-  for (int d = 0; d < points_; ++d) {
-    re[d] = pre_re_[bit_reverse_[d]];
-    im[d] = pre_im_[bit_reverse_[d]];
-  }
-  pre_re_.swap(re);
-  pre_im_.swap(im);
-  even_.resize(points_);
-  odd_.resize(points_);
-  re_.resize(points_);
-  im_.resize(points_);
-  dct_.resize(half);
-}
-
-// In place on bit-reversed input: one radix-4 pass for the first two stages (no multiplications),
-// then radix-2 stages whose inner loops run over contiguous roots so they vectorise.
-MELIORA_SIMD_CLONES void CImdct::fft() {
-  float* __restrict re = re_.data();
-  float* __restrict im = im_.data();
-  const int n = points_;
-  for (int i = 0; i < n; i += 4) {
-    const float r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
-    const float r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
-    const float r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
-    const float r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
-    re[i] = r0 + r2;
-    im[i] = i0 + i2;
-    re[i + 2] = r0 - r2;
-    im[i + 2] = i0 - i2;
-    // (r3 + i i3) * -i = i3 - i r3
-    re[i + 1] = r1 + i3;
-    im[i + 1] = i1 - r3;
-    re[i + 3] = r1 - i3;
-    im[i + 3] = i1 + r3;
-  }
-  const float* wr = roots_re_.data();
-  const float* wi = roots_im_.data();
-  for (int span = 4; span < n; span *= 2) {
-    if (span == 4)
-      stage<4>(re, im, wr, wi, n, span);
-    else if (span == 8)
-      stage<8>(re, im, wr, wi, n, span);
-    else
-      stage<0>(re, im, wr, wi, n, span);
-    wr += span;
-    wi += span;
-  }
 }
 
 MELIORA_SIMD_CLONES void CImdct::dct4(const float* in, float* out) {
   const int half = length_ / 2;
   const int n = points_;
-  float* __restrict re = re_.data();
-  float* __restrict im = im_.data();
-  float* __restrict even = even_.data();
-  float* __restrict odd = odd_.data();
-  // Gather the folded pairs in bit-reversed order, then rotate them in one vectorisable pass.
-  const int* perm = bit_reverse_.data();
-  for (int d = 0; d < n; ++d) {
-    even[d] = in[2 * perm[d]];
-    odd[d] = in[half - 1 - 2 * perm[d]];
+  float* __restrict zr = folded_re_.data();
+  float* __restrict zi = folded_im_.data();
+  for (int p = 0; p < n; p += 8) {
+    f8 a, b, c, d, pr, pi;
+    simd::load(a, in + 2 * p);
+    simd::load(b, in + 2 * p + 8);
+    simd::load(c, in + half - 16 - 2 * p);
+    simd::load(d, in + half - 8 - 2 * p);
+    const f8 even = MELIORA_SHUFFLE(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    const f8 odd = MELIORA_SHUFFLE(c, d, 15, 13, 11, 9, 7, 5, 3, 1);  // in[half - 1 - 2p - 2j]
+    simd::load(pr, pre_re_.data() + p);
+    simd::load(pi, pre_im_.data() + p);
+    simd::store(zr + p, even * pr - odd * pi);
+    simd::store(zi + p, even * pi + odd * pr);
   }
-  const float* __restrict pr = pre_re_.data();
-  const float* __restrict pi = pre_im_.data();
-  for (int d = 0; d < n; ++d) {
-    re[d] = even[d] * pr[d] - odd[d] * pi[d];
-    im[d] = even[d] * pi[d] + odd[d] * pr[d];
+
+  f8* lr = lane_re_.get();
+  f8* li = lane_im_.get();
+  for (int chunk = 0; chunk < columns_; chunk += 8) {
+    f8 xr[8], xi[8];
+    for (int row = 0; row < 8; ++row) {
+      simd::load(xr[row], zr + columns_ * row + chunk);
+      simd::load(xi[row], zi + columns_ * row + chunk);
+    }
+    dft8(xr, xi);
+    for (int k1 = 1; k1 < 8; ++k1) {
+      f8 wr, wi;
+      simd::load(wr, twiddle_re_.data() + columns_ * k1 + chunk);
+      simd::load(wi, twiddle_im_.data() + columns_ * k1 + chunk);
+      const f8 r = xr[k1];
+      xr[k1] = r * wr - xi[k1] * wi;
+      xi[k1] = r * wi + xi[k1] * wr;
+    }
+    simd::transpose(xr);
+    simd::transpose(xi);
+    for (int j = 0; j < 8; ++j) {
+      const int at = rows_.input_position(chunk + j);
+      lr[at] = xr[j];
+      li[at] = xi[j];
+    }
   }
-  fft();
-  const float* __restrict qr = post_re_.data();
-  const float* __restrict qi = post_im_.data();
-  for (int q = 0; q < n; ++q) {
-    even[q] = re[q] * qr[q] - im[q] * qi[q];
-    odd[q] = -(re[q] * qi[q] + im[q] * qr[q]);
+  rows_.fft(lr, li);
+
+  // Lane k1 of vector k2 holds X[k1 + 8 k2]: read as floats, X is in natural order.
+  float* xr = reinterpret_cast<float*>(lr);
+  float* xi = reinterpret_cast<float*>(li);
+  for (int q = 0; q < n; q += 8) {
+    f8 r, i, qr, qi;
+    simd::load(r, xr + q);
+    simd::load(i, xi + q);
+    simd::load(qr, post_re_.data() + q);
+    simd::load(qi, post_im_.data() + q);
+    simd::store(xr + q, r * qr - i * qi);
+    simd::store(xi + q, -(r * qi + i * qr));
   }
-  for (int q = 0; q < n; ++q) {
-    out[2 * q] = even[q];
-    out[half - 1 - 2 * q] = odd[q];
+  // out[2q] is the real part of y[q], out[half - 1 - 2q] minus its imaginary part (kept negated
+  // above): output 2q + 1 is minus the imaginary part of y[n - 1 - q].
+  for (int q = 0; q < n; q += 8) {
+    f8 even, odd;
+    simd::load(even, xr + q);
+    simd::load(odd, xi + n - 8 - q);
+    simd::reverse(odd);
+    simd::store(out + 2 * q, MELIORA_SHUFFLE(even, odd, 0, 8, 1, 9, 2, 10, 3, 11));
+    simd::store(out + 2 * q + 8, MELIORA_SHUFFLE(even, odd, 4, 12, 5, 13, 6, 14, 7, 15));
   }
 }
 
-void CImdct::transform(const float* in, float* out) {
-  const int half = length_ / 2;
-  float* c = dct_.data();
-  dct4(in, c);
-  // The IMDCT output is the DCT-IV extended past its ends: even about -1/2, odd about N/2 - 1/2.
+void CImdct::unfold(const float* c, int half, float* out) {
   for (int n = 0; n < half / 2; ++n) out[n] = c[n + half / 2];
   for (int n = half / 2; n < 3 * half / 2; ++n) out[n] = -c[3 * half / 2 - 1 - n];
   for (int n = 3 * half / 2; n < 2 * half; ++n) out[n] = -c[n - 3 * half / 2];
+}
+
+void CImdct::transform(const float* in, float* out) {
+  dct4(in, dct_.data());
+  unfold(dct_.data(), length_ / 2, out);
 }
 
 }  // namespace meliora

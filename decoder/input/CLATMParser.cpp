@@ -39,8 +39,17 @@ namespace {
 // than trying every position through the reader.
 int64_t next_sync_candidate(const uint8_t* data, int64_t length, int64_t from)
 {
+    const int64_t stop = length - 3;  // the offset from which no more than 3 bytes remain
     int64_t i = from;
-    while (length - i > 3 && !(data[i] == (kLoasSync >> 3) && (data[i + 1] & 0xE0) == 0xE0)) {
+    while (i < stop) {
+        const void* hit = std::memchr(data + i, kLoasSync >> 3, static_cast<size_t>(stop - i));
+        if (hit == nullptr) {
+            return stop;
+        }
+        i = static_cast<const uint8_t*>(hit) - data;
+        if ((data[i + 1] & 0xE0) == 0xE0) {
+            return i;
+        }
         ++i;
     }
     return i;

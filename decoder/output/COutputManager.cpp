@@ -1,6 +1,7 @@
 #include "output/COutputManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -264,7 +265,22 @@ int COutputManager::write(const float* const* source, int samples, int source_ch
     samples = std::max(samples, 0);
     const int64_t bytes = static_cast<int64_t>(bytes_per_sample_) * channels * samples;
 
-    if (!silent && bytes > 0 && interleave(source, samples, source_channels, channels) < 0) return -3;
+    // 16-bit little-endian output without a downmix goes straight from the channels to the bytes.
+    const bool mapped = channels == source_channels || (channels != 1 && channels != 2);
+    const bool direct = !silent && mapped && format_ == 2 && std::endian::native == std::endian::little;
+    if (!silent && !direct && bytes > 0 && interleave(source, samples, source_channels, channels) < 0) return -3;
+    const auto convert = [&](uint8_t* out) {
+        if (direct) {
+            const float* positions[channel_mixer::kMaxOutputChannels] = {};
+            for (int i = 0; i < source_channels; ++i) {
+                const int position = channel_mixer::output_position(channels, i);
+                if (position >= 0) positions[position] = source[i];
+            }
+            sample_converter::convert_interleaved_s16le(positions, channels, samples, out);
+        } else {
+            convert_block(static_cast<int64_t>(samples) * channels, silent, out);
+        }
+    };
 
     const int64_t room = capacity_ - written_;
     if (bytes > room) {
@@ -277,12 +293,12 @@ int COutputManager::write(const float* const* source, int samples, int source_ch
                 return -3;
             }
         }
-        convert_block(static_cast<int64_t>(samples) * channels, silent, staging_.get());
+        convert(staging_.get());
         staged_ = bytes;
         delivered_ = 0;
         flush();
     } else if (bytes > 0) {
-        convert_block(static_cast<int64_t>(samples) * channels, silent, target_ + written_);
+        convert(target_ + written_);
         written_ += static_cast<int32_t>(bytes);
     }
     info.channels = channels;

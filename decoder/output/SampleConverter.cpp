@@ -1,6 +1,7 @@
 #include "output/SampleConverter.h"
 
 #include "dsp/SimdClones.h"
+#include "dsp/SimdVector.h"
 
 #include <algorithm>
 #include <bit>
@@ -56,7 +57,75 @@ int32_t to_s24(float x)
     return rounded_clamped(256.0f * x, x, -8388608.0f, 8388607.0f);
 }
 
+typedef int16_t s16x8 __attribute__((vector_size(16)));
+typedef int16_t s16x8_unaligned __attribute__((vector_size(16), aligned(1), may_alias));
+using meliora::simd::f8;
+using meliora::simd::i8;
+
+// to_s16 on eight samples: the same float operations, so the same values.
+[[gnu::always_inline]] inline void to_s16(const float* in, i8& out)
+{
+    f8 x;
+    meliora::simd::load(x, in);
+    const f8 half = f8{} + kHalf;
+    f8 sum = x + (x > 0 ? half : -half);
+    sum = sum == sum ? sum : f8{};
+    sum = sum < -32768.0f ? f8{} - 32768.0f : sum;
+    sum = sum > 32767.0f ? f8{} + 32767.0f : sum;
+    out = __builtin_convertvector(sum, i8);
+}
+
+[[gnu::always_inline]] inline void store_s16(uint8_t* out, const i8& v)
+{
+    *reinterpret_cast<s16x8_unaligned*>(out) = __builtin_convertvector(v, s16x8);
+}
+
+void store_s16le(uint8_t* out, int32_t v)
+{
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
+}
+
 } // namespace
+
+MELIORA_SIMD_CLONES void convert_interleaved_s16le(const float* const* positions, int channel_count, int samples,
+                                                   uint8_t* out)
+{
+    int s = 0;
+    if (channel_count == 2 && positions[0] && positions[1]) {
+        for (; s + 8 <= samples; s += 8) {
+            i8 left, right;
+            to_s16(positions[0] + s, left);
+            to_s16(positions[1] + s, right);
+            store_s16(out + 4 * s, MELIORA_SHUFFLE(left, right, 0, 8, 1, 9, 2, 10, 3, 11));
+            store_s16(out + 4 * s + 16, MELIORA_SHUFFLE(left, right, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+    } else if (channel_count == 1 && positions[0]) {
+        for (; s + 8 <= samples; s += 8) {
+            i8 v;
+            to_s16(positions[0] + s, v);
+            store_s16(out + 2 * s, v);
+        }
+    } else {
+        const int stride = 2 * channel_count;
+        for (int p = 0; p < channel_count; ++p) {
+            uint8_t* column = out + 2 * p;
+            int t = 0;
+            if (positions[p]) {
+                for (; t + 8 <= samples; t += 8) {
+                    i8 v;
+                    to_s16(positions[p] + t, v);
+                    for (int j = 0; j < 8; ++j) store_s16le(column + (t + j) * stride, v[j]);
+                }
+            }
+            for (; t < samples; ++t) store_s16le(column + t * stride, positions[p] ? to_s16(positions[p][t]) : 0);
+        }
+        return;
+    }
+    for (; s < samples; ++s)
+        for (int p = 0; p < channel_count; ++p)
+            store_s16le(out + 2 * (s * channel_count + p), positions[p] ? to_s16(positions[p][s]) : 0);
+}
 
 int bytes_per_sample(int format)
 {

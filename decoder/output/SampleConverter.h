@@ -19,4 +19,8 @@ int32_t convert_one(int format, float x);
 // Converts count samples into out, packed in the format's byte order.
 void convert(int format, const float* in, int64_t count, uint8_t* out);
 
+// Signed 16-bit little-endian output straight from one array per output position (null: a
+// silent position): samples frames of channel_count samples, the values convert() gives.
+void convert_interleaved_s16le(const float* const* positions, int channel_count, int samples, uint8_t* out);
+
 } // namespace sample_converter

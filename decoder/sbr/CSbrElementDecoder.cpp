@@ -30,7 +30,7 @@ CSbrFrameParser::Result CSbrElementDecoder::parse(const SbrPayloadView& payload)
 void CSbrElementDecoder::run_channel(int ch, bool active, const float* core) {
   sbr::ChannelState& s = state_[ch];
   std::memmove(s.x_low[0], s.x_low[sbr::kQmfSlots], sizeof(s.x_low[0]) * sbr::kHfGen);
-  for (int l = 0; l < sbr::kQmfSlots; ++l) analysis_[ch].process(core + 32 * l, s.x_low[sbr::kHfGen + l]);
+  analysis_[ch].process(core, s.x_low + sbr::kHfGen);
 
   const sbr::FrequencyTables& tables = parser_.tables();
   const int kx = active ? tables.kx : 32;
@@ -86,11 +86,11 @@ HeElementResult CSbrElementDecoder::decode(const SbrPayloadView& payload, const 
     }
     ps_->process(params, x_[0], ps_out_[0], ps_out_[1]);
     for (int c = 0; c < 2; ++c)
-      for (int l = 0; l < sbr::kQmfSlots; ++l) synthesis_[c].process(ps_out_[c][l], 64, out[c] + 64 * l);
+      synthesis_[c].process(ps_out_[c], 64, out[c]);
     produced = 2;
   } else {
     for (int ch = 0; ch < core_channels_; ++ch)
-      for (int l = 0; l < sbr::kQmfSlots; ++l) synthesis_[ch].process(x_[ch][l], bands_[ch], out[ch] + 64 * l);
+      synthesis_[ch].process(x_[ch], bands_[ch], out[ch]);
     produced = core_channels_;
   }
 

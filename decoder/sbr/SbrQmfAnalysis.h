@@ -1,20 +1,30 @@
 #pragma once
 #include <complex>
 
-#include "dsp/CImdct.h"
+#include "dsp/LaneDct4.h"
+#include "dsp/SimdVector.h"
 
-// 32-band complex analysis QMF bank over the core decoder's output.
+// 32-band complex analysis QMF bank over the core decoder's output, a frame of 32 slots at once
+// so that eight slots' transforms run side by side in the lanes of a vector.
 class SbrQmfAnalysis {
 public:
+  static constexpr int kSlots = 32;
+
   SbrQmfAnalysis();
   void reset();
-  // 32 new time samples in, 32 complex subband samples out.
-  void process(const float* in, std::complex<float>* out);
+  // 32 x 32 new time samples in, 32 slots of 32 complex subband samples out.
+  void process(const float* in, std::complex<float> (*out)[32]);
 
 private:
-  // The 320 input samples slide down a longer buffer, so they move only once every 32 slots.
-  static constexpr int kBuffer = 320 + 32 * 32;
-  meliora::CImdct dct_{64};  // its 32-point DCT-IV, scaled by 1/32
+  // Eight slots from slot `first`, whose windows start at window_start(slot).
+  void process_group(int first, std::complex<float> (*out)[32]);
+  const float* window_start(int slot) const { return buffer_ + position_ - 32 * (slot + 1); }
+
+  // The 320 input samples slide down a longer buffer, newest first, so they move only once a
+  // frame.
+  static constexpr int kBuffer = 288 + 32 * kSlots;
+  meliora::LaneDct4 dct_{32};
   float buffer_[kBuffer];
-  int position_ = kBuffer - 320;  // where the window's input starts, newest sample first
+  int position_ = kBuffer - 288;  // below it go the frame's samples, newest lowest
+  meliora::simd::f8 difference_[32], sum_[32];
 };

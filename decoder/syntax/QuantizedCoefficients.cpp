@@ -15,6 +15,11 @@ int parse_spectral_data(CBitstreamReader& reader, const CChannel& channel, int32
     std::memset(coefficients, 0, 1024 * sizeof(int32_t));
     const bool short_window = channel.window_sequence == meliora::EIGHT_SHORT_SEQUENCE;
     const int window_length = short_window ? 128 : 1024;
+    // Most tuples are decoded straight from the buffer; the reader catches up (feeding an active
+    // CRC) before any tuple it decodes itself and at the end.
+    const uint8_t* data = reader.buffer();
+    const int64_t bytes = reader.buffer_length();
+    int64_t position = reader.bit_position();
     int window = 0;
     for (int g = 0; g < channel.num_window_groups; ++g) {
         const int group_length = channel.window_group_length[g];
@@ -26,9 +31,11 @@ int parse_spectral_data(CBitstreamReader& reader, const CChannel& channel, int32
             const int end = channel.swb_offset[sfb + 1];
             for (int w = 0; w < group_length; ++w) {
                 int32_t* out = coefficients + (window + w) * window_length;
-                // Tuples are decoded straight into place: a copy through a small stack buffer
-                // stalled on store forwarding.
-                for (int k = start; k < end; k += step) {
+                int k = start;
+                while (k < end) {
+                    k += huffman.decode_spectrum_run(data, bytes, position, codebook, out + k, end - k);
+                    if (k >= end) break;
+                    reader.skip_bits(static_cast<int>(position - reader.bit_position()));
                     const int status = huffman.decode_spectrum(reader, codebook, out + k);
                     if (status != meliora::huffman_ok) {
                         if (status == meliora::huffman_past_end) {
@@ -40,11 +47,14 @@ int parse_spectral_data(CBitstreamReader& reader, const CChannel& channel, int32
                         CAACBaseReporter::set_last_error(MSG_SPECTRUM, w, sfb);
                         return kErrSyntax;
                     }
+                    position = reader.bit_position();
+                    k += step;
                 }
             }
         }
         window += group_length;
     }
+    reader.skip_bits(static_cast<int>(position - reader.bit_position()));
     return kParsed;
 }
 

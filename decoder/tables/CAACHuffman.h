@@ -66,6 +66,14 @@ public:
     return huffman_ok;
   }
 
+  // Tuples of book 1..11 straight from a byte buffer, count values (a multiple of the book's
+  // dimension) from bit `position` of data (bytes long), while each tuple's code word and sign
+  // bits take one table lookup; escapes included. Stops before the first tuple that needs
+  // decode_spectrum (a long or invalid code word, a bad escape, the last 8 bytes of the data);
+  // returns the values decoded and moves position past them.
+  int decode_spectrum_run(const uint8_t* data, int64_t bytes, int64_t& position, int codebook, int* values,
+                          int count) const;
+
   const CHuffmanTable& scalefactor_table() const { return scalefactor_; }
   const CHuffmanTable& spectrum_table(int codebook) const { return books_[codebook].table; }
 
@@ -75,15 +83,27 @@ private:
     uint8_t nonzero;  // sign bits that follow (unsigned books only)
     bool escape;      // a magnitude of 16 (book 11)
   };
+  // A whole tuple by its first direct_bits bits: code word and sign bits within them.
+  static constexpr int direct_bits = 10;
+  struct DirectTuple {
+    int8_t value[4];  // signed values; +-16 waits for its escape
+    uint8_t length;   // code word and sign bits; 0: decode_spectrum must take the tuple
+    bool escape;
+  };
   struct Book {
     CHuffmanTable table;
     std::array<Tuple, 289> tuples;
+    std::array<DirectTuple, 1 << direct_bits> direct;
     int dimension;
     bool is_signed;
     bool has_escape;
   };
 
   CAACHuffman();
+  void build_direct(Book& book);
+  template <int Dimension, bool Escapes>
+  int decode_run(const Book& book, const uint8_t* data, int64_t bytes, int64_t& position, int* values,
+                 int count) const;
 
   template <class Reader>
   static int read_escape(Reader& reader, int& value) {

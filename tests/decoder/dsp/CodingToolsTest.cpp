@@ -4,6 +4,7 @@
 #include <numbers>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "dsp/InverseQuantizer.h"
@@ -159,6 +160,21 @@ TEST(InverseQuantization, PowerFourThirdsTimesGain) {
     const int32_t q = c.q;
     inverse_quantize(&q, &out, 1, c.sf);
     EXPECT_NEAR(out, c.expected, std::fabs(c.expected) * 1e-6) << c.q << " sf " << c.sf;
+  }
+}
+
+TEST(InverseQuantization, VectorFormMatchesTheScalarOneForEveryBandWidth) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> small(-20, 20), escaped(-8191, 8191), pulsed(8192, 8260), sf(0, 255);
+  for (int width = 4; width <= 96; width += 4) {
+    std::vector<int32_t> q(width);
+    for (int i = 0; i < width; ++i) q[i] = i % 5 == 0 ? escaped(rng) : small(rng);
+    if (width % 12 == 0) q[width / 2] = (width % 24 ? 1 : -1) * pulsed(rng);
+    std::vector<float> fast(width), scalar(width);
+    const int scalefactor = sf(rng);
+    inverse_quantize(q.data(), fast.data(), width, scalefactor);
+    inverse_quantize_scalar(q.data(), scalar.data(), width, scalefactor);
+    EXPECT_EQ(fast, scalar) << "width " << width;
   }
 }
 

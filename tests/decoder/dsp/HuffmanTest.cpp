@@ -288,3 +288,46 @@ TEST(Huffman, SpectrumDecodingMatchesTheBitByBitReference) {
     }
   }
 }
+
+TEST(Huffman, DirectRunGivesWhatTupleByTupleDecodingGives) {
+  std::mt19937 rng(7);
+  const CAACHuffman& h = CAACHuffman::instance();
+  for (int cb = 1; cb <= 11; ++cb) {
+    const SpectrumCodebook& book = spectrum_codebooks[cb];
+    for (int trial = 0; trial < 200; ++trial) {
+      // Real code words with random sign bits and escapes, some of them broken (nine prefix
+      // bits), then random bits; decoded in runs that end anywhere.
+      TestBitReader in;
+      for (int t = 0; t < 40; ++t) {
+        const int index = static_cast<int>(rng() % book.entries);
+        in.push(book.codes[index].code, book.codes[index].length);
+        in.push(rng(), 4);
+        if (cb == 11 && index / 17 == 16) in.push(trial % 7 == 0 ? 0x3FF : 0x0F, 10);
+      }
+      in.push(rng(), 32);
+      std::vector<uint8_t> bytes((in.bits.size() + 7) / 8, 0);
+      for (size_t i = 0; i < in.bits.size(); ++i) bytes[i / 8] |= static_cast<uint8_t>(in.bits[i] << (7 - i % 8));
+      in.bits.resize(bytes.size() * 8, 0);
+      const int count = 16 * book.dimension;
+
+      TestBitReader one = in;
+      std::vector<int> expected(count + 4, 0), got(count + 4, 0);
+      int status_expected = huffman_ok;
+      for (int k = 0; k < count && status_expected == huffman_ok; k += book.dimension)
+        status_expected = h.decode_spectrum(one, cb, expected.data() + k);
+
+      TestBitReader run = in;
+      int status_got = huffman_ok;
+      for (int k = 0; k < count && status_got == huffman_ok;) {
+        k += h.decode_spectrum_run(bytes.data(), static_cast<int64_t>(bytes.size()), run.pos, cb, got.data() + k, count - k);
+        if (k >= count) break;
+        status_got = h.decode_spectrum(run, cb, got.data() + k);
+        k += book.dimension;
+      }
+      ASSERT_EQ(status_got, status_expected) << "book " << cb << " trial " << trial;
+      if (status_expected != huffman_ok) continue;
+      ASSERT_EQ(got, expected) << "book " << cb << " trial " << trial;
+      ASSERT_EQ(run.pos, one.pos) << "book " << cb << " trial " << trial;
+    }
+  }
+}

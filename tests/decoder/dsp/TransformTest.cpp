@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "dsp/CFilterBank.h"
 #include "dsp/CImdct.h"
+#include "dsp/LaneDct4.h"
 #include "dsp/WindowTables.h"
 
 using namespace meliora;
@@ -48,21 +50,54 @@ std::vector<float> direct_mdct(const std::vector<double>& block) {
   return out;
 }
 
+double relative_error(const std::vector<float>& out, const std::vector<double>& ref) {
+  double err = 0.0, energy = 0.0;
+  for (size_t n = 0; n < ref.size(); ++n) {
+    err += (out[n] - ref[n]) * (out[n] - ref[n]);
+    energy += ref[n] * ref[n];
+  }
+  return std::sqrt(err / energy);
+}
+
+// 1/M sum_n in[n] cos(pi/M (n + 1/2)(k + 1/2)): the scaled DCT-IV every transform is built on.
+std::vector<double> direct_dct4(const float* in, int size) {
+  std::vector<double> out(size);
+  for (int k = 0; k < size; ++k) {
+    double sum = 0.0;
+    for (int n = 0; n < size; ++n) sum += in[n] * std::cos(pi / size * (n + 0.5) * (k + 0.5));
+    out[k] = sum / size;
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(Imdct, MatchesTheDirectFormula) {
-  for (int length : {16, 256, 2048}) {
+  // The long window, and the smallest length the row split serves.
+  for (int length : {256, 2048}) {
     CImdct imdct(length);
     const std::vector<float> in = random_signal(length / 2, length, 1000.0f);
     std::vector<float> out(length);
     imdct.transform(in.data(), out.data());
-    const std::vector<double> ref = direct_imdct(in, length);
-    double err = 0.0, energy = 0.0;
-    for (int n = 0; n < length; ++n) {
-      err += (out[n] - ref[n]) * (out[n] - ref[n]);
-      energy += ref[n] * ref[n];
+    EXPECT_LT(relative_error(out, direct_imdct(in, length)), 2e-6) << "length " << length;
+  }
+}
+
+TEST(LaneDct4, EveryLaneMatchesTheDirectFormula) {
+  // Short windows (128) and the SBR banks (32, 64).
+  for (int size : {32, 64, 128}) {
+    LaneDct4 dct(size);
+    const std::vector<float> in = random_signal(size * simd::lanes, size, 1000.0f);
+    std::unique_ptr<simd::f8[]> lanes(new simd::f8[size]);
+    for (int n = 0; n < size; ++n)
+      for (int lane = 0; lane < simd::lanes; ++lane) lanes[n][lane] = in[lane * size + n];
+    dct.transform(lanes.get(), lanes.get());
+    for (int lane = 0; lane < simd::lanes; ++lane) {
+      std::vector<float> out(size);
+      for (int k = 0; k < size; ++k) out[k] = lanes[k][lane];
+      EXPECT_LT(relative_error(out, direct_dct4(in.data() + lane * size, size)), 2e-6)
+          << "size " << size << " lane " << lane;
     }
-    EXPECT_LT(std::sqrt(err / energy), 2e-6) << "length " << length;
   }
 }
 

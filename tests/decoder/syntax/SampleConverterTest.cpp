@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "output/SampleConverter.h"
 
@@ -61,6 +65,33 @@ TEST(SampleConverter, FloatKeepsTheDecodersSamplesUnroundedAndUnclamped)
         float v;
         std::memcpy(&v, out + 4 * i, 4);
         EXPECT_EQ(v, expected[i]) << i;
+    }
+}
+
+TEST(SampleConverter, InterleavedSixteenBitMatchesInterleavingThenConverting)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-40000.0f, 40000.0f);
+    const float specials[] = {0.5f, 1.5f, 2.5f, 100.5f, -1.5f, 32766.6f, -32768.7f, 1e9f, -1e9f, 0.0f, -0.0f,
+                              std::numeric_limits<float>::quiet_NaN()};
+    for (int channels = 1; channels <= 8; ++channels) {
+        for (int samples : {0, 1, 7, 8, 9, 171, 1024, 2048}) {
+            std::vector<std::vector<float>> planes(channels, std::vector<float>(samples));
+            std::vector<const float*> positions(channels);
+            for (int p = 0; p < channels; ++p) {
+                for (int s = 0; s < samples; ++s) planes[p][s] = s % 13 == 0 ? specials[(s / 13 + p) % 12] : value(rng);
+                // Seven channels leave two positions silent.
+                positions[p] = channels == 7 && (p == 5 || p == 6) ? nullptr : planes[p].data();
+            }
+            std::vector<float> interleaved(static_cast<size_t>(channels) * samples, 0.0f);
+            for (int p = 0; p < channels; ++p)
+                for (int s = 0; s < samples; ++s)
+                    if (positions[p]) interleaved[s * channels + p] = planes[p][s];
+            std::vector<uint8_t> expected(interleaved.size() * 2), got(interleaved.size() * 2, 0xAA);
+            sample_converter::convert(2, interleaved.data(), static_cast<int64_t>(interleaved.size()), expected.data());
+            sample_converter::convert_interleaved_s16le(positions.data(), channels, samples, got.data());
+            EXPECT_EQ(got, expected) << channels << " channels, " << samples << " samples";
+        }
     }
 }
 
