@@ -29,15 +29,20 @@ void tns_lpc(int coef_res, int coef_compress, const uint8_t* raw, int order, flo
 }
 
 void tns_filter(float* coef, int count, bool downward, const float* lpc, int order) {
-  // History of past outputs, newest first.
-  float state[tns_max_coefficients] = {};
+  if (order <= 0) return;
+  // Past outputs, newest first, at history[newest..newest + order): each output is written twice,
+  // order apart, so the window never wraps and nothing moves.
+  float history[2 * tns_max_coefficients] = {};
+  int newest = 0;
   const int step = downward ? -1 : 1;
   float* x = downward ? coef + count - 1 : coef;
   for (int n = 0; n < count; ++n, x += step) {
     float y = *x;
+    const float* state = history + newest;
     for (int i = 0; i < order; ++i) y -= lpc[i + 1] * state[i];
-    for (int i = order - 1; i > 0; --i) state[i] = state[i - 1];
-    if (order > 0) state[0] = y;
+    newest = newest == 0 ? order - 1 : newest - 1;
+    history[newest] = y;
+    history[newest + order] = y;
     *x = y;
   }
 }

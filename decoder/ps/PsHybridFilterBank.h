@@ -33,10 +33,16 @@ private:
     bool real;        // real two-band filter
     const float* proto;
   };
+  // One filter output over the frame: out[n] = sum_j taps[j] * in[n + 12 - j].
+  static void Filter(const cfloat* taps, const cfloat* in, cfloat* out);
+
   bool use34_;
   Split splits_[5];
   int num_splits_;
+  cfloat taps_[5][12][13];  // per split and filter output
   cfloat history_[5][6];  // the last six slots of each split QMF band
+  // The hybrid bands of each QMF band, for the synthesis.
+  int first_band_[64], band_count_[64], bands_of_[kMaxHybridBands];
 };
 
 }  // namespace ps

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "dsp/SimdClones.h"
+#include "dsp/SimdVector.h"
+
 namespace ps {
+
+using meliora::simd::f8;
 
 void MapParameters(const int* in, int count, int* out, int target) {
   int doubled[22] = {};
@@ -30,16 +35,6 @@ void MapParameters(const int* in, int count, int* out, int target) {
   }
   for (int b = 0; b < target; ++b) out[b] = num[b] / 12;
 }
-
-namespace {
-
-// a * x + b * y, written out: the library's complex product checks for infinities on every call
-inline cfloat Mix(cfloat a, cfloat x, cfloat b, cfloat y) {
-  return {a.real() * x.real() - a.imag() * x.imag() + b.real() * y.real() - b.imag() * y.imag(),
-          a.real() * x.imag() + a.imag() * x.real() + b.real() * y.imag() + b.imag() * y.real()};
-}
-
-}  // namespace
 
 PsMixer::PsMixer(bool use34) {
   bands_ = use34 ? 91 : 71;
@@ -109,6 +104,8 @@ PsMixer::Matrix PsMixer::compute(const FrameParams& p, int iid, int icc, int ipd
 
 void PsMixer::process(const FrameParams& p, cfloat (*l)[kQmfSlots], cfloat (*r)[kQmfSlots]) {
   const bool phase = p.enable_ipdopd != 0;
+  // The matrix of every parameter band and slot, stepped from each envelope's start to its end
+  // as one band at a time would: a band that negates the phase uses its conjugate.
   Matrix start[kMaxParBands];
   std::memcpy(start, prev_, sizeof start);
   for (int e = 0; e < p.num_env; ++e) {
@@ -125,30 +122,48 @@ void PsMixer::process(const FrameParams& p, cfloat (*l)[kQmfSlots], cfloat (*r)[
 
     const int from = p.border[e], to = p.border[e + 1];
     const float width = 1.0f / static_cast<float>(to - from);
-    for (int k = 0; k < bands_; ++k) {
-      const int b = table_[k].par_band;
+    for (int b = 0; b < par_bands_; ++b) {
       Matrix h = start[b], step;
       step.h11 = (end[b].h11 - h.h11) * width;
       step.h12 = (end[b].h12 - h.h12) * width;
       step.h21 = (end[b].h21 - h.h21) * width;
       step.h22 = (end[b].h22 - h.h22) * width;
-      if (table_[k].negate_phase) {
-        h = {std::conj(h.h11), std::conj(h.h12), std::conj(h.h21), std::conj(h.h22)};
-        step = {std::conj(step.h11), std::conj(step.h12), std::conj(step.h21), std::conj(step.h22)};
-      }
       for (int n = from + 1; n <= to; ++n) {
         h.h11 += step.h11;
         h.h12 += step.h12;
         h.h21 += step.h21;
         h.h22 += step.h22;
-        const cfloat s = l[k][n];
-        l[k][n] = Mix(h.h11, s, h.h21, r[k][n]);
-        r[k][n] = Mix(h.h12, s, h.h22, r[k][n]);
+        slots_[b][0][n] = h.h11;
+        slots_[b][1][n] = h.h12;
+        slots_[b][2][n] = h.h21;
+        slots_[b][3][n] = h.h22;
       }
     }
     std::memcpy(start, end, sizeof start);
   }
   std::memcpy(prev_, start, sizeof prev_);
+  for (int k = 0; k < bands_; ++k) Mix(slots_[table_[k].par_band], table_[k].negate_phase != 0, l[k], r[k]);
+}
+
+// l = h11 * l + h21 * r and r = h12 * l + h22 * r for every slot, four slots per vector: the
+// matrix as (re, re) and (-im, im) pairs against the signal and its (im, re) swap gives each
+// term of the complex products in the order of the scalar sum.
+MELIORA_SIMD_CLONES void PsMixer::Mix(const cfloat (*h)[kQmfSlots], bool conjugate, cfloat* l, cfloat* r) {
+  const f8 flip = conjugate ? f8{1, -1, 1, -1, 1, -1, 1, -1} : f8{-1, 1, -1, 1, -1, 1, -1, 1};
+  for (int n = 0; n < kQmfSlots; n += 4) {
+    f8 s, d, m[4], re[4], im[4];
+    meliora::simd::load(s, reinterpret_cast<const float*>(l + n));
+    meliora::simd::load(d, reinterpret_cast<const float*>(r + n));
+    for (int i = 0; i < 4; ++i) {
+      meliora::simd::load(m[i], reinterpret_cast<const float*>(h[i] + n));
+      re[i] = MELIORA_SHUFFLE(m[i], m[i], 0, 0, 2, 2, 4, 4, 6, 6);
+      im[i] = MELIORA_SHUFFLE(m[i], m[i], 1, 1, 3, 3, 5, 5, 7, 7) * flip;
+    }
+    const f8 s_swapped = MELIORA_SHUFFLE(s, s, 1, 0, 3, 2, 5, 4, 7, 6);
+    const f8 d_swapped = MELIORA_SHUFFLE(d, d, 1, 0, 3, 2, 5, 4, 7, 6);
+    meliora::simd::store(reinterpret_cast<float*>(l + n), re[0] * s + im[0] * s_swapped + re[2] * d + im[2] * d_swapped);
+    meliora::simd::store(reinterpret_cast<float*>(r + n), re[1] * s + im[1] * s_swapped + re[3] * d + im[3] * d_swapped);
+  }
 }
 
 }  // namespace ps

@@ -51,6 +51,31 @@ TEST(Tns, StepUpRecursionAndAllPoleFilter) {
   EXPECT_EQ(down, (std::vector<float>{-0.125f, 0.25f, -0.5f, 1}));
 }
 
+TEST(Tns, FilterMatchesTheDirectRecursionForEveryOrder) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f), coefficient(-0.9f, 0.9f);
+  for (int order = 1; order <= tns_max_coefficients; ++order) {
+    for (bool downward : {false, true}) {
+      const int count = 1 + static_cast<int>(rng() % 300);
+      std::vector<float> lpc(order + 1), x(count);
+      for (float& a : lpc) a = coefficient(rng);
+      for (float& v : x) v = value(rng);
+      // y[n] = x[n] - sum_i a[i] y[n - i], the past outputs in a shifted list, newest first.
+      std::vector<float> expected = x, state(order, 0.0f);
+      for (int n = 0; n < count; ++n) {
+        float& line = expected[downward ? count - 1 - n : n];
+        float y = line;
+        for (int i = 0; i < order; ++i) y -= lpc[i + 1] * state[i];
+        state.insert(state.begin(), y);
+        state.pop_back();
+        line = y;
+      }
+      tns_filter(x.data(), count, downward, lpc.data(), order);
+      EXPECT_EQ(x, expected) << "order " << order << (downward ? " downward" : " upward");
+    }
+  }
+}
+
 TEST(Tns, FiltersCoverTheirBandsCappedAtTheLimit) {
   const uint16_t offsets[] = {0, 4, 8, 12, 16};  // four bands of four lines
   const uint8_t coef[1] = {1};
