@@ -54,27 +54,36 @@ MELIORA_SIMD_CLONES void CFilterBank::synthesize(const float* spectrum, int wind
     return;
   }
 
-  long_.transform(spectrum, y);
+  // The long IMDCT's 2048 outputs are its DCT-IV c unfolded (CImdct::unfold), read straight
+  // from c as they are windowed: y[n] = c[512 + n], y[512 + n] = -c[1023 - n],
+  // y[1024 + n] = -c[511 - n] and y[1536 + n] = -c[n] for n < 512.
+  float* c = y;
+  long_.dct4(spectrum, c);
+  const int half = frame / 2;
   if (window_sequence == LONG_STOP_SEQUENCE) {
     const float* rise = window_slope(previous_shape, true);
     for (int n = 0; n < short_start; ++n) output[n] = overlap[n];
-    for (int n = 0; n < short_length; ++n)
-      output[short_start + n] = overlap[short_start + n] + y[short_start + n] * rise[n];
-    for (int n = short_start + short_length; n < frame; ++n) output[n] = overlap[n] + y[n];
+    for (int n = short_start; n < half; ++n) output[n] = overlap[n] + c[half + n] * rise[n - short_start];
+    for (int n = half; n < short_start + short_length; ++n)
+      output[n] = overlap[n] + -c[frame + half - 1 - n] * rise[n - short_start];
+    for (int n = short_start + short_length; n < frame; ++n) output[n] = overlap[n] + -c[frame + half - 1 - n];
   } else {
     const float* rise = window_slope(previous_shape, false);
-    for (int n = 0; n < frame; ++n) output[n] = overlap[n] + y[n] * rise[n];
+    for (int n = 0; n < half; ++n) output[n] = overlap[n] + c[half + n] * rise[n];
+    for (int n = half; n < frame; ++n) output[n] = overlap[n] + -c[frame + half - 1 - n] * rise[n];
   }
 
   if (window_sequence == LONG_START_SEQUENCE) {
     const float* fall = window_slope(shape, true);
-    for (int n = 0; n < short_start; ++n) overlap[n] = y[frame + n];
-    for (int n = 0; n < short_length; ++n)
-      overlap[short_start + n] = y[frame + short_start + n] * fall[short_length - 1 - n];
+    for (int n = 0; n < short_start; ++n) overlap[n] = -c[half - 1 - n];
+    for (int n = short_start; n < half; ++n) overlap[n] = -c[half - 1 - n] * fall[short_length - 1 - (n - short_start)];
+    for (int n = half; n < short_start + short_length; ++n)
+      overlap[n] = -c[n - half] * fall[short_length - 1 - (n - short_start)];
     for (int n = short_start + short_length; n < frame; ++n) overlap[n] = 0.0f;
   } else {
     const float* fall = window_slope(shape, false);
-    for (int n = 0; n < frame; ++n) overlap[n] = y[frame + n] * fall[frame - 1 - n];
+    for (int n = 0; n < half; ++n) overlap[n] = -c[half - 1 - n] * fall[frame - 1 - n];
+    for (int n = half; n < frame; ++n) overlap[n] = -c[n - half] * fall[frame - 1 - n];
   }
 }
 

@@ -60,8 +60,7 @@ namespace {
 // the scale 2/N is split between the two rotations.
 CImdct::CImdct(int length)
     : length_(length), points_(length / 4), columns_(length / 32), rows_(length / 32),
-      folded_re_(length / 4), folded_im_(length / 4), lane_re_(new f8[length / 32]), lane_im_(new f8[length / 32]),
-      dct_(length / 2) {
+      folded_re_(length / 4), folded_im_(length / 4), lane_re_(new f8[length / 32]), lane_im_(new f8[length / 32]) {
   const int half = length / 2;
   const double scale = std::sqrt(2.0 / length);
   for (int p = 0; p < points_; ++p) {
@@ -156,11 +155,6 @@ void CImdct::unfold(const float* c, int half, float* out) {
   for (int n = 0; n < half / 2; ++n) out[n] = c[n + half / 2];
   for (int n = half / 2; n < 3 * half / 2; ++n) out[n] = -c[3 * half / 2 - 1 - n];
   for (int n = 3 * half / 2; n < 2 * half; ++n) out[n] = -c[n - 3 * half / 2];
-}
-
-void CImdct::transform(const float* in, float* out) {
-  dct4(in, dct_.data());
-  unfold(dct_.data(), length_ / 2, out);
 }
 
 }  // namespace meliora

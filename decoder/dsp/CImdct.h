@@ -17,10 +17,8 @@ public:
   // length: the window length N, a power of two from 256 up (the long window is 2048).
   explicit CImdct(int length);
 
+  // The N/2-point DCT-IV of in, scaled by 2/N: unfolded, the inverse MDCT
   // out[n] = 2/N * sum_{k<N/2} in[k] cos(2pi/N (n + N/4 + 1/2)(k + 1/2)), n = 0..N-1.
-  void transform(const float* in, float* out);
-
-  // The N/2-point DCT-IV of in, scaled by 2/N: what transform() unfolds into its N outputs.
   void dct4(const float* in, float* out);
 
   // The N outputs of an inverse MDCT from the DCT-IV c of its half = N/2 coefficients: the
@@ -40,7 +38,6 @@ private:
   std::vector<float> folded_re_, folded_im_;
   // Vectors through new[], which keeps their alignment (a container's allocator may not).
   std::unique_ptr<simd::f8[]> lane_re_, lane_im_;
-  std::vector<float> dct_;
 };
 
 }  // namespace meliora

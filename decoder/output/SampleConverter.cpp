@@ -86,6 +86,28 @@ void store_s16le(uint8_t* out, int32_t v)
     out[1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
 }
 
+// Three to eight channels: eight samples of every position side by side, transposed so that
+// each vector holds one sample frame.
+template <int Channels>
+[[gnu::always_inline]] inline int interleave_frames(const float* const* positions, int samples, uint8_t* out)
+{
+    int s = 0;
+    for (; s + 8 <= samples; s += 8) {
+        f8 rows[8] = {};
+        for (int p = 0; p < Channels; ++p) {
+            i8 v{};
+            if (positions[p]) to_s16(positions[p] + s, v);
+            rows[p] = (f8)v;  // the bits, for the transposition
+        }
+        meliora::simd::transpose(rows);
+        for (int j = 0; j < 8; ++j) {
+            const s16x8 frame = __builtin_convertvector((i8)rows[j], s16x8);
+            std::memcpy(out + 2 * Channels * (s + j), &frame, 2 * Channels);
+        }
+    }
+    return s;
+}
+
 } // namespace
 
 MELIORA_SIMD_CLONES void convert_interleaved_s16le(const float* const* positions, int channel_count, int samples,
@@ -107,20 +129,15 @@ MELIORA_SIMD_CLONES void convert_interleaved_s16le(const float* const* positions
             store_s16(out + 2 * s, v);
         }
     } else {
-        const int stride = 2 * channel_count;
-        for (int p = 0; p < channel_count; ++p) {
-            uint8_t* column = out + 2 * p;
-            int t = 0;
-            if (positions[p]) {
-                for (; t + 8 <= samples; t += 8) {
-                    i8 v;
-                    to_s16(positions[p] + t, v);
-                    for (int j = 0; j < 8; ++j) store_s16le(column + (t + j) * stride, v[j]);
-                }
-            }
-            for (; t < samples; ++t) store_s16le(column + t * stride, positions[p] ? to_s16(positions[p][t]) : 0);
+        switch (channel_count) {
+        case 3: s = interleave_frames<3>(positions, samples, out); break;
+        case 4: s = interleave_frames<4>(positions, samples, out); break;
+        case 5: s = interleave_frames<5>(positions, samples, out); break;
+        case 6: s = interleave_frames<6>(positions, samples, out); break;
+        case 7: s = interleave_frames<7>(positions, samples, out); break;
+        case 8: s = interleave_frames<8>(positions, samples, out); break;
+        default: break;
         }
-        return;
     }
     for (; s < samples; ++s)
         for (int p = 0; p < channel_count; ++p)

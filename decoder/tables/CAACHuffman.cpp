@@ -78,7 +78,8 @@ int CAACHuffman::decode_run(const Book& book, const uint8_t* data, int64_t bytes
   int* out = values;
   int* const end = values + count;
   // A full 8-byte peek holds at least 57 bits: a code word with its signs and two escapes of at
-  // most 21 bits each fit, so no tuple taken here can run past the end of the data.
+  // most 21 bits each fit, so no tuple taken here can run past the end of the data; after a
+  // tuple without escapes (at most direct_bits bits) a second one fits as well.
   const int64_t last_peek = bytes * 8 - 57;
   while (out < end && pos <= last_peek) {
     uint64_t word;
@@ -105,9 +106,19 @@ int CAACHuffman::decode_run(const Book& book, const uint8_t* data, int64_t bytes
         used += prefix + 1 + width;
       }
       if (bad) break;
+      for (int j = 0; j < Dimension; ++j) out[j] = v[j];
+      pos += used;
+      out += Dimension;
+      continue;
     }
     for (int j = 0; j < Dimension; ++j) out[j] = v[j];
     pos += used;
+    out += Dimension;
+    if (out == end) break;
+    const DirectTuple& e = direct[(word << used) >> (64 - direct_bits)];
+    if (e.length == 0 || (Escapes && e.escape)) continue;
+    for (int j = 0; j < Dimension; ++j) out[j] = e.value[j];
+    pos += e.length;
     out += Dimension;
   }
   position = pos;

@@ -77,8 +77,9 @@ TEST(Imdct, MatchesTheDirectFormula) {
   for (int length : {256, 2048}) {
     CImdct imdct(length);
     const std::vector<float> in = random_signal(length / 2, length, 1000.0f);
-    std::vector<float> out(length);
-    imdct.transform(in.data(), out.data());
+    std::vector<float> c(length / 2), out(length);
+    imdct.dct4(in.data(), c.data());
+    CImdct::unfold(c.data(), length / 2, out.data());
     EXPECT_LT(relative_error(out, direct_imdct(in, length)), 2e-6) << "length " << length;
   }
 }
