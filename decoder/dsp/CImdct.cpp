@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/FftButterflies.h"
 #include "dsp/SimdClones.h"
 
 namespace meliora {
@@ -33,44 +34,25 @@ namespace {
   s = bi[3];
   br[3] = (s - r) * h;
   bi[3] = -(r + s) * h;
-  // 4-point DFTs: v -> X[0], X[1], X[2], X[3] at outputs offset, offset + 2, + 4, + 6.
-  auto dft4 = [&](const f8 (&vr)[4], const f8 (&vi)[4], int offset) {
-    const f8 sr = vr[0] + vr[2], si = vi[0] + vi[2];
-    const f8 dr = vr[0] - vr[2], di = vi[0] - vi[2];
-    const f8 tr = vr[1] + vr[3], ti = vi[1] + vi[3];
-    const f8 ur = vr[1] - vr[3], ui = vi[1] - vi[3];
-    // (ur + i ui) * -i = ui - i ur
-    xr[offset] = sr + tr;
-    xi[offset] = si + ti;
-    xr[offset + 4] = sr - tr;
-    xi[offset + 4] = si - ti;
-    xr[offset + 2] = dr + ui;
-    xi[offset + 2] = di - ur;
-    xr[offset + 6] = dr - ui;
-    xi[offset + 6] = di + ur;
-  };
-  dft4(ar, ai, 0);
-  dft4(br, bi, 1);
+  // The two 4-point DFTs give the even and the odd outputs.
+  f8 even_r[4], even_i[4], odd_r[4], odd_i[4];
+  dft4(ar, ai, even_r, even_i);
+  dft4(br, bi, odd_r, odd_i);
+  for (int k = 0; k < 4; ++k) {
+    xr[2 * k] = even_r[k];
+    xi[2 * k] = even_i[k];
+    xr[2 * k + 1] = odd_r[k];
+    xi[2 * k + 1] = odd_i[k];
+  }
 }
 
 }  // namespace
 
 // The N/2-point DCT-IV runs as an N/4-point complex FFT of the coefficients folded into pairs
-// (even ones as real parts, odd ones from the top as imaginary parts), rotated before and after;
-// the scale 2/N is split between the two rotations.
+// (even ones as real parts, odd ones from the top as imaginary parts), rotated before and after.
 CImdct::CImdct(int length)
-    : length_(length), points_(length / 4), columns_(length / 32), rows_(length / 32),
+    : length_(length), points_(length / 4), columns_(length / 32), rows_(length / 32), rotation_(length / 2),
       folded_re_(length / 4), folded_im_(length / 4), lane_re_(new f8[length / 32]), lane_im_(new f8[length / 32]) {
-  const int half = length / 2;
-  const double scale = std::sqrt(2.0 / length);
-  for (int p = 0; p < points_; ++p) {
-    const double a = -std::numbers::pi * (4 * p + 1) / (4.0 * half);
-    const double b = -std::numbers::pi * p / half;
-    pre_re_.push_back(static_cast<float>(scale * std::cos(a)));
-    pre_im_.push_back(static_cast<float>(scale * std::sin(a)));
-    post_re_.push_back(static_cast<float>(scale * std::cos(b)));
-    post_im_.push_back(static_cast<float>(scale * std::sin(b)));
-  }
   // x[columns * row + column] contributes to X[k1 + 8 k2] with e^(-2 pi i column k1 / points)
   // beyond the two DFTs.
   for (int k1 = 0; k1 < 8; ++k1)
@@ -94,8 +76,8 @@ MELIORA_SIMD_CLONES void CImdct::dct4(const float* in, float* out) {
     simd::load(d, in + half - 8 - 2 * p);
     const f8 even = MELIORA_SHUFFLE(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
     const f8 odd = MELIORA_SHUFFLE(c, d, 15, 13, 11, 9, 7, 5, 3, 1);  // in[half - 1 - 2p - 2j]
-    simd::load(pr, pre_re_.data() + p);
-    simd::load(pi, pre_im_.data() + p);
+    simd::load(pr, rotation_.pre_re.data() + p);
+    simd::load(pi, rotation_.pre_im.data() + p);
     simd::store(zr + p, even * pr - odd * pi);
     simd::store(zi + p, even * pi + odd * pr);
   }
@@ -134,8 +116,8 @@ MELIORA_SIMD_CLONES void CImdct::dct4(const float* in, float* out) {
     f8 r, i, qr, qi;
     simd::load(r, xr + q);
     simd::load(i, xi + q);
-    simd::load(qr, post_re_.data() + q);
-    simd::load(qi, post_im_.data() + q);
+    simd::load(qr, rotation_.post_re.data() + q);
+    simd::load(qi, rotation_.post_im.data() + q);
     simd::store(xr + q, r * qr - i * qi);
     simd::store(xi + q, -(r * qi + i * qr));
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/Dct4Rotation.h"
 #include "dsp/LaneFft.h"
 #include "dsp/SimdVector.h"
 
@@ -32,8 +33,7 @@ private:
   int points_;   // FFT size N/4
   int columns_;  // points_ / 8, the length of a row
   LaneFft rows_;
-  std::vector<float> pre_re_, pre_im_;          // rotation before the FFT
-  std::vector<float> post_re_, post_im_;        // rotation after the FFT
+  Dct4Rotation rotation_;
   std::vector<float> twiddle_re_, twiddle_im_;  // between the column and row transforms, [row][column]
   std::vector<float> folded_re_, folded_im_;
   // Vectors through new[], which keeps their alignment (a container's allocator may not).

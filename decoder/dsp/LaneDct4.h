@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/Dct4Rotation.h"
 #include "dsp/LaneFft.h"
 #include "dsp/SimdVector.h"
 
@@ -24,8 +25,7 @@ public:
 private:
   int size_;
   LaneFft fft_;
-  std::vector<float> pre_re_, pre_im_;    // rotation before the FFT
-  std::vector<float> post_re_, post_im_;  // rotation after the FFT
+  Dct4Rotation rotation_;
   // Vectors through new[], which keeps their alignment (a container's allocator may not).
   std::unique_ptr<simd::f8[]> re_, im_;
 };

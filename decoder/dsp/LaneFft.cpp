@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/FftButterflies.h"
 #include "dsp/SimdClones.h"
 
 namespace meliora {
@@ -31,19 +32,15 @@ LaneFft::LaneFft(int points) : points_(points) {
 MELIORA_SIMD_CLONES void LaneFft::fft(f8* re, f8* im) const {
   const int n = points_;
   for (int i = 0; i < n; i += 4) {
-    const f8 r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
-    const f8 r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
-    const f8 r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
-    const f8 r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
-    re[i] = r0 + r2;
-    im[i] = i0 + i2;
-    re[i + 2] = r0 - r2;
-    im[i + 2] = i0 - i2;
-    // (r3 + i i3) * -i = i3 - i r3
-    re[i + 1] = r1 + i3;
-    im[i + 1] = i1 - r3;
-    re[i + 3] = r1 - i3;
-    im[i + 3] = i1 + r3;
+    // bit-reversed: the inputs 0, 2, 1, 3 of a 4-point DFT
+    const f8 vr[4] = {re[i], re[i + 2], re[i + 1], re[i + 3]};
+    const f8 vi[4] = {im[i], im[i + 2], im[i + 1], im[i + 3]};
+    f8 xr[4], xi[4];
+    dft4(vr, vi, xr, xi);
+    for (int k = 0; k < 4; ++k) {
+      re[i + k] = xr[k];
+      im[i + k] = xi[k];
+    }
   }
   const float* wr = roots_re_.data();
   const float* wi = roots_im_.data();
@@ -58,32 +55,20 @@ MELIORA_SIMD_CLONES void LaneFft::fft(f8* re, f8* im) const {
       for (int j = 0; j < span; ++j) {
         f8 ar = r[j], ai = i[j], br = r[j + span], bi = i[j + span];
         f8 cr = r[j + 2 * span], ci = i[j + 2 * span], dr = r[j + 3 * span], di = i[j + 3 * span];
-        // span: (a, b) and (c, d) with root j
-        f8 tr = br * wr[j] - bi * wi[j];
-        f8 ti = br * wi[j] + bi * wr[j];
-        br = ar - tr;
-        bi = ai - ti;
-        ar += tr;
-        ai += ti;
-        tr = dr * wr[j] - di * wi[j];
-        ti = dr * wi[j] + di * wr[j];
-        dr = cr - tr;
-        di = ci - ti;
-        cr += tr;
-        ci += ti;
-        // twice the span: (a, c) with root j, (b, d) with root j + span
-        tr = cr * vr[j] - ci * vi[j];
-        ti = cr * vi[j] + ci * vr[j];
-        r[j + 2 * span] = ar - tr;
-        i[j + 2 * span] = ai - ti;
-        r[j] = ar + tr;
-        i[j] = ai + ti;
-        tr = dr * vr[j + span] - di * vi[j + span];
-        ti = dr * vi[j + span] + di * vr[j + span];
-        r[j + 3 * span] = br - tr;
-        i[j + 3 * span] = bi - ti;
-        r[j + span] = br + tr;
-        i[j + span] = bi + ti;
+        // span: (a, b) and (c, d) with root j; twice the span: (a, c) with root j, (b, d) with
+        // root j + span
+        butterfly(ar, ai, br, bi, wr[j], wi[j]);
+        butterfly(cr, ci, dr, di, wr[j], wi[j]);
+        butterfly(ar, ai, cr, ci, vr[j], vi[j]);
+        butterfly(br, bi, dr, di, vr[j + span], vi[j + span]);
+        r[j] = ar;
+        i[j] = ai;
+        r[j + span] = br;
+        i[j + span] = bi;
+        r[j + 2 * span] = cr;
+        i[j + 2 * span] = ci;
+        r[j + 3 * span] = dr;
+        i[j + 3 * span] = di;
       }
     }
     wr += 3 * span;
@@ -91,18 +76,9 @@ MELIORA_SIMD_CLONES void LaneFft::fft(f8* re, f8* im) const {
   }
   for (; span < n; span *= 2) {
     for (int start = 0; start < n; start += 2 * span) {
-      f8* ar = re + start;
-      f8* ai = im + start;
-      f8* br = ar + span;
-      f8* bi = ai + span;
-      for (int j = 0; j < span; ++j) {
-        const f8 tr = br[j] * wr[j] - bi[j] * wi[j];
-        const f8 ti = br[j] * wi[j] + bi[j] * wr[j];
-        br[j] = ar[j] - tr;
-        bi[j] = ai[j] - ti;
-        ar[j] += tr;
-        ai[j] += ti;
-      }
+      f8* r = re + start;
+      f8* i = im + start;
+      for (int j = 0; j < span; ++j) butterfly(r[j], i[j], r[j + span], i[j + span], wr[j], wi[j]);
     }
     wr += span;
     wi += span;
