@@ -55,6 +55,8 @@ public:
     // Read access to the map (MapperList).
     int64_t MapCount() const;
     bool GetMapRecord(int64_t Index, TAACMap& AACMap) const;
+    // Copies up to Count records from Index on into Records, under one lock; returns how many.
+    int64_t GetMapRecords(int64_t Index, int64_t Count, TAACMap* Records) const;
     // Heap bytes of the map records; divide by MapCount() for the cost of one frame.
     std::size_t MapMemoryBytes() const;
 

@@ -209,16 +209,6 @@ void TFramescopeForm::Close1Click()
     }
 }
 
-void TFramescopeForm::HexEdit1Click()
-{
-    // The frame hex editor hooks in here once it exists.
-}
-
-void TFramescopeForm::StreamFrameGraph1Click()
-{
-    // The stream frame graph window hooks in here once it exists.
-}
-
 void TFramescopeForm::CheckForUpdates1Click()
 {
     try {

@@ -10,6 +10,7 @@
 
 #include "AACFrameCache.h"
 #include "FileUtils.h"
+#include "MapperFrameListSource.h"
 #include "ViewerSettings.h"
 
 class QAction;
@@ -22,6 +23,7 @@ class QTimer;
 class SharedReadStream;
 class TAACMapperThread;
 class TFieldTreeView;
+class TFrameDiagramFrm;
 class TFrameListModel;
 class TFrameListView;
 class THexView;
@@ -91,6 +93,7 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QScrollBar* ScrollBar2 = nullptr;
     THexView* HexView() const { return FHexView.get(); }
+    TFrameDiagramFrm* FrameDiagramForm() const { return FFrameDiagramForm; }
     QSplitter* Splitter() const { return FSplitter; }
 
 protected:
@@ -114,6 +117,11 @@ private:
     void CopyList1Click();
     void CopyTree1Click();
     void ShowSplash();
+    void CreateFrameDiagramForm();
+    // Hands the graph the open file's frames list (or none) and redraws it.
+    void GraphFollowsDocument();
+    void SelectOffsetInGraph(int64_t Offset);
+    void SelectRowInGraph(int Row);
     void MoveWindowTo(int64_t Position);
     void SetScrollBar1Position(int64_t Position);
     void ShowSelectedRow();
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<TAACMapperThread> FAACMapThread;
     int32_t Fsampling_frequency_index = 0;
     std::unique_ptr<THexView> FHexView;
+    TFrameDiagramFrm* FFrameDiagramForm = nullptr;
+    std::unique_ptr<TMapperFrameListSource> FGraphFrames; // the graph's view of FAACMapThread's map
     TAACFrameCache FCache;
     TFrameListModel* FFrameListModel = nullptr;
     int64_t FCurrentPosition = 0;

@@ -83,6 +83,7 @@ bool TFramescopeForm::LoadFile(const std::string& FileName, bool UnsecureLoad)
         mapper = std::make_unique<TAACMapperThread>();
         mapper->SetAACMapperFile(FileName, 0, 0);
         FAACMapThread = std::move(mapper);
+        GraphFollowsDocument();
 
         ScrollBar1->setValue(0);
         RefreshCaption();
@@ -103,10 +104,12 @@ bool TFramescopeForm::LoadFile(const std::string& FileName, bool UnsecureLoad)
             ListView1->setFocus();
             ListView1->SelectRow(0);
             int64_t offset = 0;
-            if (SelectedRowOffset(offset))
+            if (SelectedRowOffset(offset)) {
                 UpdatePack(offset);
-            else
+                SelectOffsetInGraph(offset);
+            } else {
                 TreeView1->clear();
+            }
         }
         ListView1->viewport()->update();
         UpdateMappingStatus();
@@ -124,6 +127,7 @@ bool TFramescopeForm::UnloadFile()
         FFileName.clear();
         FFileStream.reset();
         FAACMapThread.reset(); // stops its worker
+        GraphFollowsDocument();
         RefreshCaption();
         {
             std::lock_guard<std::mutex> lock(FCache.FAACFramesLock);

@@ -103,10 +103,12 @@ void TFramescopeForm::ListView1KeyDown(int Key)
         const bool full = window.Full();
         const int64_t p0 = count > 0 ? std::max<int64_t>(0, first - 4) : 0;
         int64_t pos = 0;
+        int graphRow = s; // the row the list's own key handling moves the selection to
         switch (Key) {
         case Qt::Key_Up:
             if (s == 0 && p0 > 0 && SearchPreviousPackPositionFromPos(pos, p0))
                 MoveWindowTo(pos);
+            graphRow = s - 1;
             break;
         case Qt::Key_Down: {
             int64_t rowOffset = 0;
@@ -118,11 +120,13 @@ void TFramescopeForm::ListView1KeyDown(int Key)
                     ListView1->setFocus();
                 }
             }
+            graphRow = s + 1;
             break;
         }
         case Qt::Key_PageUp:
             if (p0 > 0 && SearchBackPackPositionFromPos(pos, rows, p0))
                 MoveWindowTo(pos);
+            graphRow = s - rows;
             break;
         case Qt::Key_PageDown:
             if (full) {
@@ -132,12 +136,14 @@ void TFramescopeForm::ListView1KeyDown(int Key)
                 ScrollBar1->setValue(int(FScrollLastPosition));
             }
             ListView1->viewport()->update();
+            graphRow = s + rows;
             break;
         case Qt::Key_Home: {
             ScrollBar1->setValue(0);
             TBusyCursor busy;
             if (SearchNextPackPositionFromPos(pos, true, 0))
                 MoveWindowTo(pos);
+            graphRow = 0;
             break;
         }
         case Qt::Key_End: {
@@ -145,10 +151,12 @@ void TFramescopeForm::ListView1KeyDown(int Key)
             TBusyCursor busy;
             if (SearchBackPackPositionFromPos(pos, rows, std::max<int64_t>(0, FileSize() - 4)))
                 MoveWindowTo(pos);
+            graphRow = FFrameListModel->rowCount() - 1;
             break;
         }
         default: break;
         }
+        SelectRowInGraph(graphRow);
     } catch (...) {
         LogDebugMessage("Error in TFramescopeForm.ListView1KeyDown call...");
     }
@@ -168,10 +176,12 @@ void TFramescopeForm::ShowSelectedRow()
     if (ListView1->SelectedRow() < 0)
         return;
     int64_t offset = 0;
-    if (SelectedRowOffset(offset))
+    if (SelectedRowOffset(offset)) {
         UpdatePack(offset);
-    else
+        SelectOffsetInGraph(offset);
+    } else {
         TreeView1->clear();
+    }
 }
 
 void TFramescopeForm::ListView1KeyUp()
@@ -243,12 +253,10 @@ void TFramescopeForm::MyScrollMouseDown()
 bool TFramescopeForm::SelectByOffsetFunc(int32_t Index)
 {
     try {
-        if (!FAACMapThread)
+        // The graph's bars are the map's records, read straight from the map.
+        TAACMap item{};
+        if (!FAACMapThread || !FAACMapThread->GetMapRecord(Index, item))
             return false;
-        const std::vector<TFrameListItem>* list = nullptr;
-        if (!FAACMapThread->GetAACFramesList(list) || !list || Index < 0 || std::size_t(Index) >= list->size())
-            return false;
-        const TFrameListItem item = (*list)[std::size_t(Index)];
         MoveWindowTo(item.Offset);
         if (FFrameListModel->rowCount() > 0) {
             ListView1->SelectRow(0);
@@ -259,7 +267,7 @@ bool TFramescopeForm::SelectByOffsetFunc(int32_t Index)
         }
         if (FHexView) {
             FHexView->RefreshFileData(item.Offset);
-            FHexView->SetSelection(item.Offset, item.Size);
+            FHexView->SetSelection(item.Offset, item.FrameLength);
         }
         return true;
     } catch (...) {

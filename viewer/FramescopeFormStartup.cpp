@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "BusyCursor.h"
+#include "FrameDiagramFrm.h"
 #include "FileUtils.h"
 #include "FrameListModel.h"
 #include "FrameListView.h"
@@ -26,6 +27,7 @@ void TFramescopeForm::showEvent(QShowEvent* Event)
 void TFramescopeForm::FormShow()
 {
     try {
+        CreateFrameDiagramForm();
         FSettings.CheckForUpdates = true;
         FSettings.LastUsedModules = -1;
         RefreshCaption();
@@ -83,6 +85,11 @@ void TFramescopeForm::ApplySettings()
         ListView1->setColumnWidth(c, FSettings.ColumnWidths[std::size_t(c)]);
     const int total = std::max(FSplitter->width(), FSettings.Panel2Width + 100);
     FSplitter->setSizes({FSettings.Panel2Width, std::max(100, total - FSettings.Panel2Width)});
+    if (FFrameDiagramForm) {
+        FFrameDiagramForm->setGeometry(FSettings.FrameInspectorBounds);
+        if (FSettings.FrameInspectorShowing)
+            StreamFrameGraph1Click();
+    }
 }
 
 void TFramescopeForm::CollectSettings()
@@ -94,8 +101,10 @@ void TFramescopeForm::CollectSettings()
         FSettings.ColumnWidths[std::size_t(c)] = ListView1->columnWidth(c);
     if (!FSplitter->sizes().isEmpty())
         FSettings.Panel2Width = FSplitter->sizes().first();
-    // The graph window is not part of this program yet: it is not showing, its bounds stay as read.
-    FSettings.FrameInspectorShowing = false;
+    if (FFrameDiagramForm) {
+        FSettings.FrameInspectorBounds = FFrameDiagramForm->geometry();
+        FSettings.FrameInspectorShowing = FFrameDiagramForm->isVisible();
+    }
 }
 
 void TFramescopeForm::SaveRegistrySettings()

@@ -18,11 +18,6 @@ constexpr int HexColumn = 21;
 constexpr int HexWidth = 50;
 constexpr int CharColumn = 71;
 
-bool ShownAsItself(uint8_t b)
-{
-    return (b >= 0x20 && b <= 0x7E) || (b >= 0xA0 && b != 0xAD);
-}
-
 } // namespace
 
 THexView::THexView() = default;
@@ -195,10 +190,16 @@ QString THexView::FormatLine(int64_t Offset, const uint8_t* Data, int Count)
     QString chars;
     for (int i = 0; i < Count; ++i) {
         hex += QStringLiteral("%1 ").arg(uint(Data[i]), 2, 16, QLatin1Char('0')).toUpper();
-        // Single bytes are shown in Latin-1, the one-byte page that keeps one character per byte.
-        chars += ShownAsItself(Data[i]) ? QChar(Data[i]) : QLatin1Char('.');
+        chars += ByteCharacter(Data[i]);
     }
     return line + hex.leftJustified(HexWidth, QLatin1Char(' ')) + chars;
+}
+
+QChar THexView::ByteCharacter(uint8_t Byte)
+{
+    // Single bytes are shown in Latin-1, the one-byte page that keeps one character per byte.
+    const bool shownAsItself = (Byte >= 0x20 && Byte <= 0x7E) || (Byte >= 0xA0 && Byte != 0xAD);
+    return shownAsItself ? QChar(Byte) : QLatin1Char('.');
 }
 
 int THexView::PageBytes() const

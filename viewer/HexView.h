@@ -38,6 +38,8 @@ public:
 
     // One dump line: offset, hex part padded to 50 characters, character part.
     static QString FormatLine(int64_t Offset, const uint8_t* Data, int Count);
+    // The character a byte stands for in the character part ("." for the unprintable).
+    static QChar ByteCharacter(uint8_t Byte);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

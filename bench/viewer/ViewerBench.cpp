@@ -10,77 +10,20 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
-#include <ctime>
 #include <vector>
 
 #include "AACMapper.h"
-#include "FileUtils.h"
+#include "BenchSupport.h"
 #include "FrameListModel.h"
 #include "FrameListView.h"
 #include "FramescopeForm.h"
 
+using namespace viewer_bench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// CPU time of the user-interface thread: what the window costs, whatever the machine's load.
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
-
-int64_t ResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            int64_t kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one;
-    in >> one;
-    return one;
-}
-
-bool Generate(const std::string& Path, int64_t Size)
-{
-    if (GetFileSize(Path) >= Size)
-        return true;
-    std::ifstream in(FRAMESCOPE_SAMPLE, std::ios::binary);
-    std::vector<char> sample((std::istreambuf_iterator<char>(in)), {});
-    if (sample.empty())
-        return false;
-    std::vector<char> chunk;
-    while (chunk.size() < (32u << 20))
-        chunk.insert(chunk.end(), sample.begin(), sample.end());
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    std::fprintf(stderr, "generating %s (%.1f GiB)...\n", Path.c_str(), double(Size) / (1 << 30));
-    for (int64_t written = 0; written < Size && out; written += int64_t(chunk.size()))
-        out.write(chunk.data(), std::streamsize(chunk.size()));
-    return bool(out);
-}
 
 void Repaint(TFramescopeForm& Form)
 {
@@ -88,28 +31,13 @@ void Repaint(TFramescopeForm& Form)
     QApplication::processEvents();
 }
 
-void PrintFigure(const char* Name, double Value, const char* Unit, double Target)
-{
-    std::printf("%-44s %10.2f %-5s target %8.0f %-5s ratio %.3f\n", Name, Value, Unit, Target, Unit, Value / Target);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: viewer_bench STREAM [GiB]\n");
+    std::string path;
+    if (!PrepareStream(argc, argv, "viewer_bench", path))
         return 1;
-    }
-    const std::string path = argv[1];
-    const double gib = argc > 2 ? std::stod(argv[2])
-                                : qEnvironmentVariableIsSet("FRAMESCOPE_BENCH_VIEWER_GIB")
-                                      ? qEnvironmentVariable("FRAMESCOPE_BENCH_VIEWER_GIB").toDouble()
-                                      : 10.0;
-    if (!Generate(path, int64_t(gib * double(1LL << 30)))) {
-        std::fprintf(stderr, "viewer_bench: cannot write %s\n", path.c_str());
-        return 1;
-    }
     const int64_t size = GetFileSize(path);
 
     QApplication app(argc, argv);

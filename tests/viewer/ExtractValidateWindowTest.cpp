@@ -3,75 +3,18 @@
 // of the windows are kept in artifacts/.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include "XdoTool.h"
+
+using namespace xdo;
 
 namespace {
-
-QString RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-// The visible window whose title matches the pattern (a regular expression), or "".
-QString FindWindow(const QString& titlePattern)
-{
-    const QString ids = RunTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
-    return ids.split('\n', Qt::SkipEmptyParts).value(0);
-}
-
-// Waits a bounded time (tenths of a second) for the window to appear.
-QString WaitForWindow(const QString& titlePattern, int tenths = 150)
-{
-    for (int i = 0; i < tenths; ++i) {
-        const QString id = FindWindow(titlePattern);
-        if (!id.isEmpty())
-            return id;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-QString Title(const QString& id)
-{
-    return RunTool(QStringLiteral("xdotool"), {"getwindowname", id});
-}
-
-void Keys(const QString& id, const QStringList& keys)
-{
-    RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
-    QThread::msleep(100);
-    for (const QString& key : keys) {
-        RunTool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", key});
-        QThread::msleep(150);
-    }
-}
-
-void Type(const QString& text)
-{
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", text});
-}
-
-void Screenshot(const QString& id, const QString& name)
-{
-    QThread::msleep(300); // let the window paint what it just changed
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(WId(id.toULongLong()));
-    QDir().mkpath(QStringLiteral("artifacts"));
-    EXPECT_TRUE(shot.save(QStringLiteral("artifacts/") + name)) << name.toStdString();
-}
 
 // The program under test; closed as the user would (terminate) when the test ends, however it ends.
 class ViewerProcess {
