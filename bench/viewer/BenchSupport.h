@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the viewer benchmarks: the generated stream, the interface thread's CPU time, the
-// process's resident memory and the way figures are printed beside their targets.
+// Shared by the viewer benchmarks: the generated stream, the main window's set-up, the interface
+// thread's CPU time, the process's resident memory and the way figures are printed beside their
+// targets.
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "FileUtils.h"
+#include "FramescopeForm.h"
 
 namespace viewer_bench {
 
@@ -94,6 +98,15 @@ inline bool PrepareStream(int argc, char* argv[], const char* Program, std::stri
         return false;
     }
     return true;
+}
+
+// The main window at its design size, shown, answering No to every question.
+inline void ShowAtDesignSize(TFramescopeForm& Form)
+{
+    Form.SetMessageBoxHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
+    Form.show();
+    Form.resize(TViewerSettings::DesignWidth, TViewerSettings::DesignHeight);
+    QApplication::processEvents();
 }
 
 inline void PrintFigure(const char* Name, double Value, const char* Unit, double Target)

@@ -57,10 +57,7 @@ int main(int argc, char* argv[])
         return 1;
     QApplication app(argc, argv);
     TFramescopeForm form;
-    form.SetMessageBoxHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
-    form.show();
-    form.resize(1190, 558);
-    QApplication::processEvents();
+    ShowAtDesignSize(form);
 
     form.OpenMediaFile(path);
     TAACMapperThread* mapper = form.MapThread();

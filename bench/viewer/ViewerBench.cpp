@@ -42,10 +42,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     TFramescopeForm form;
-    form.SetMessageBoxHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
-    form.show();
-    form.resize(1190, 558);
-    QApplication::processEvents();
+    ShowAtDesignSize(form);
     const int64_t baseline = ResidentBytes();
 
     const auto openStart = Clock::now();
@@ -68,10 +65,7 @@ int main(int argc, char* argv[])
     // Again with the stream's start in the page cache: what the window itself costs.
     {
         TFramescopeForm again;
-        again.SetMessageBoxHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
-        again.show();
-        again.resize(1190, 558);
-        QApplication::processEvents();
+        ShowAtDesignSize(again);
         const auto start = Clock::now();
         again.OpenMediaFile(path);
         Repaint(again);

@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,35 +12,10 @@
 
 using namespace xdo;
 
-namespace {
-
-// The program under test; closed as the user would (terminate) when the test ends, however it ends.
-class ViewerProcess {
-public:
-    ~ViewerProcess() { Finish(); }
-    QProcess Process;
-    void Finish()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(10000)) {
-            Process.kill();
-            Process.waitForFinished(5000);
-        }
-    }
-};
-
-} // namespace
-
 TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
-    int argc = 1;
-    char name[] = "test_extract_validate_window";
-    char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
+    XClient client;
 
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -55,16 +28,10 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
         &code);
     ASSERT_EQ(code, 0) << "ffmpeg could not make the transport stream";
 
-    ViewerProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("TMPDIR"), work.path()); // the default extraction folder
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("FRAMESCOPE_NO_SPLASH"), QStringLiteral("1"));
-    env.insert(QStringLiteral("FRAMESCOPE_NO_OPEN_REPORT"), QStringLiteral("1")); // no desktop application
-    viewer.Process.setProcessEnvironment(env);
-    viewer.Process.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), {ts});
-    ASSERT_TRUE(viewer.Process.waitForStarted(10000));
+    ViewerProcess viewer(work.filePath(QStringLiteral("config")), {ts},
+                         {{QStringLiteral("TMPDIR"), work.path()}, // the default extraction folder
+                          {QStringLiteral("FRAMESCOPE_NO_OPEN_REPORT"), QStringLiteral("1")}}); // no desktop application
+    ASSERT_TRUE(viewer.Started());
 
     // The transport stream is offered for extraction: the AAC row is the second.
     const QString streams = WaitForWindow(QStringLiteral("^Extract Elementary Stream$"));

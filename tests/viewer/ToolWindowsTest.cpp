@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,11 +16,7 @@ using namespace xdo;
 TEST(ToolWindows, FrameGraphAndHexEditorOpenFromTheToolsMenu)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
-    int argc = 1;
-    char name[] = "test_tool_windows";
-    char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
+    XClient client;
 
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -33,32 +27,15 @@ TEST(ToolWindows, FrameGraphAndHexEditorOpenFromTheToolsMenu)
     const QByteArray before = original.readAll();
     original.close();
 
-    QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("FRAMESCOPE_NO_SPLASH"), QStringLiteral("1"));
-    viewer.setProcessEnvironment(env);
-    viewer.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), {stream});
-    ASSERT_TRUE(viewer.waitForStarted(10000));
-    const auto finish = [&viewer] {
-        viewer.terminate(); // closes the main window as the user would
-        if (!viewer.waitForFinished(10000)) {
-            viewer.kill();
-            viewer.waitForFinished(5000);
-        }
-    };
+    ViewerProcess viewer(work.filePath(QStringLiteral("config")), {stream});
+    ASSERT_TRUE(viewer.Started());
 
     const QString main = WaitForWindow(QStringLiteral("^Framescope\\(") + QRegularExpression::escape(stream));
-    if (main.isEmpty())
-        finish();
     ASSERT_FALSE(main.isEmpty()) << "no main window";
 
     // Tools > Stream Frame Graph: the File menu by its mnemonic, right to Tools, down past the separator.
     Keys(main, {"alt+f", "Right", "Down", "Return"});
     const QString graph = WaitForWindow(QStringLiteral("^Stream Frame Graph$"));
-    if (graph.isEmpty())
-        finish();
     ASSERT_FALSE(graph.isEmpty()) << "no graph window";
     // The last bar: the list follows with that frame as its first row.
     Keys(graph, {"End"});
@@ -68,8 +45,6 @@ TEST(ToolWindows, FrameGraphAndHexEditorOpenFromTheToolsMenu)
     // Tools > Hex Edit Selected Frame on the frame the graph selected: the last one.
     Keys(main, {"alt+f", "Right", "Return"});
     const QString editor = WaitForWindow(QStringLiteral("^Hex Edit \\[AAC Frame @ 0x"));
-    if (editor.isEmpty())
-        finish();
     ASSERT_FALSE(editor.isEmpty()) << "no hex editor";
     EXPECT_TRUE(Title(editor).startsWith(QStringLiteral("Hex Edit [AAC Frame @ 0x0000000000009"))) << Title(editor).toStdString();
     // Overwrite the first two bytes: changed cells turn red.
@@ -84,7 +59,7 @@ TEST(ToolWindows, FrameGraphAndHexEditorOpenFromTheToolsMenu)
     EXPECT_TRUE(WaitUntilGone(QStringLiteral("^Hex Edit "))) << "the editor stays open";
     EXPECT_TRUE(FindWindow(QStringLiteral("^Framescope$")).isEmpty()) << "no reload after Cancel";
 
-    finish();
+    viewer.Finish();
     QFile after(stream);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);

@@ -3,15 +3,69 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QStringList>
 #include <QThread>
 
-// Drives the real program's windows on the X server the test runs under, as a user would, with
-// xdotool; keeps screenshots of them in artifacts/ of the test's working folder.
+// Starts the real program on the X server the test runs under, drives its windows as a user
+// would, with xdotool, and keeps screenshots of them in artifacts/ of the test's working folder.
 namespace xdo {
+
+// The test's own connection to the X server, for the screenshots.
+class XClient {
+public:
+    XClient() : app_(Prepared(argc_), argv_) {}
+
+private:
+    static int& Prepared(int& Argc)
+    {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return Argc;
+    }
+    int argc_ = 1;
+    char name_[16] = "window_test";
+    char* argv_[2] = {name_, nullptr};
+    QGuiApplication app_;
+};
+
+// The viewer on Arguments, its settings under ConfigFolder, without the splash; ended as a user
+// closes it (the termination signal closes its main window), at the latest when the object goes.
+class ViewerProcess {
+public:
+    ViewerProcess(const QString& ConfigFolder, const QStringList& Arguments,
+                  const QMap<QString, QString>& Environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigFolder);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("FRAMESCOPE_NO_SPLASH"), QStringLiteral("1"));
+        for (auto it = Environment.begin(); it != Environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), Arguments);
+    }
+    ~ViewerProcess() { Finish(); }
+    ViewerProcess(const ViewerProcess&) = delete;
+    ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+    bool Started() { return process_.waitForStarted(10000); }
+    void Finish()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess process_;
+};
 
 inline QString RunTool(const QString& Program, const QStringList& Arguments, int* ExitCode = nullptr)
 {
