@@ -32,11 +32,12 @@ CValidator::~CValidator()
 void CValidator::reset_settings()
 {
     // Every field negative: the decoder keeps what it detected or its defaults. The decoder sees
-    // only frames the scanner took, so it is told the framing; HE-AAC stays off, but its payloads'
-    // syntax is checked so a damaged one does not pass.
+    // only frames the scanner took, so it is told the framing. It judges strictly: HE-AAC stays off,
+    // but its payloads are read so a damaged one does not pass, and constraints that a lenient
+    // decoder tolerates are refused.
     std::memset(&settings_, 0xFF, sizeof settings_);
     settings_.stream_format = STREAM_FORMAT_ADTS;
-    settings_.check_sbr_syntax = 1;
+    settings_.strict_syntax = 1;
 }
 
 int32_t CValidator::control(uint32_t code, void* record, int32_t size)

@@ -159,9 +159,11 @@ typedef struct DecoderSettings {
     int32_t output_limit_low;
     int32_t output_limit_high;
     int32_t delay_mode;
-    /* 1: the SBR and parametric stereo payloads are parsed even with HE-AAC off, and an access
-     * unit whose payload does not parse fails; 0 (the default): they are skipped unread. */
-    int32_t check_sbr_syntax;
+    /* 1: every access unit is judged as a validator judges it: the SBR and parametric stereo
+     * payloads are read even when HE-AAC is off, TNS filters above the maximum order and prediction
+     * data outside AAC Main are refused, and a unit that breaks any of this fails. 0 (the default):
+     * those payloads are skipped unread and the two constraints are not enforced. */
+    int32_t strict_syntax;
     int32_t reserved2[6];
 } DecoderSettings;
 
@@ -280,7 +282,7 @@ static_assert(offsetof(DecoderSettings, max_output_channels) == 64);
 static_assert(offsetof(DecoderSettings, start_skip) == 84);
 static_assert(offsetof(DecoderSettings, output_limit_low) == 88);
 static_assert(offsetof(DecoderSettings, delay_mode) == 96);
-static_assert(offsetof(DecoderSettings, check_sbr_syntax) == 100);
+static_assert(offsetof(DecoderSettings, strict_syntax) == 100);
 static_assert(sizeof(AncillaryDataRecord) == 20);
 static_assert(offsetof(AncillaryDataRecord, coarse_grain_timecode_low) == 14);
 static_assert(offsetof(AncillaryDataRecord, fine_grain_timecode_low) == 18);

@@ -74,7 +74,8 @@ int CAADEngine::configure(const EngineSettings& settings, const LatmConfig* latm
     state_.stream_format = settings.stream_format;
     state_.ignore_crc = settings.ignore_crc;
     // Decoding HE-AAC reads the payloads anyway; the check is for when they would go unread.
-    state_.check_sbr_syntax = settings.check_sbr_syntax && !settings_.output.he_enabled;
+    state_.check_sbr_syntax = settings.strict_syntax && !settings_.output.he_enabled;
+    state_.frame.strict = settings.strict_syntax;
     if (latm != nullptr && latm->valid) {
         input_->hand_over_latm(*latm);
     }

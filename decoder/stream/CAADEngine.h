@@ -20,7 +20,7 @@ struct EngineSettings {
     OutputSettings output;
     bool continue_after_error = false;
     bool ignore_crc = false;
-    bool check_sbr_syntax = false;
+    bool strict_syntax = false;
 };
 
 // What one decode step did.

@@ -10,6 +10,8 @@ struct FrameConfig {
     int32_t sampling_frequency_index;
     int32_t sampling_rate;   // core rate of sampling_frequency_index
     int32_t channel_configuration;
+    // Refuse what the lenient decoder tolerates: TNS orders above the maximum, prediction outside Main.
+    bool strict;
 };
 
 // State the engine shares with the input side and the raw-data-block decoder.

@@ -41,7 +41,7 @@ void merge_settings(StreamObject& s, const DecoderSettings& d)
     keep_unless_negative(s.he_aac_enable, d.he_aac_enable);
     keep_unless_negative(s.continue_after_error, d.continue_after_error);
     keep_unless_negative(s.ignore_crc, d.ignore_crc);
-    keep_unless_negative(s.check_sbr_syntax, d.check_sbr_syntax);
+    keep_unless_negative(s.strict_syntax, d.strict_syntax);
     s.start_skip = d.start_skip < 0 ? -1 : d.start_skip;
     const int64_t limit = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(d.output_limit_high)) << 32) |
                                                static_cast<uint32_t>(d.output_limit_low));
@@ -73,7 +73,7 @@ int32_t init_decoder(StreamObject& s, const void* record, int32_t size)
     settings.output.delay_mode = s.delay_mode;
     settings.continue_after_error = s.continue_after_error != 0;
     settings.ignore_crc = s.ignore_crc != 0;
-    settings.check_sbr_syntax = s.check_sbr_syntax != 0;
+    settings.strict_syntax = s.strict_syntax != 0;
     const int result = s.engine->configure(settings, s.latm.valid ? &s.latm : nullptr);
     return result == MELIORA_OK ? MELIORA_OK : MELIORA_ERR_INVALID;
 }

@@ -51,7 +51,7 @@ struct StreamObject {
     // The access units that failed in the last decode-mode feed_bytes and the reason of the last.
     int32_t failed_units;
     char failure_text[256];
-    int32_t check_sbr_syntax;
+    int32_t strict_syntax;
 
     uint8_t* input;
     int32_t pending;

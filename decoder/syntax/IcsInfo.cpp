@@ -86,6 +86,7 @@ int read_long_window_side_info(CBitstreamReader& reader, const FrameConfig& fram
         return kParsed;
     }
     if (!data_present) return kParsed;
+    if (frame.strict) return syntax_fail(kErrSyntax, "Prediction is not allowed in this object type");
     first.ltp->ltp_data_present = reader.read_bit() != 0;
     if (first.ltp->ltp_data_present) read_ltp_data(reader, *first.ltp, first.max_sfb);
     if (second) {

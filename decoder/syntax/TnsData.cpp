@@ -28,6 +28,8 @@ int parse_tns_data(CBitstreamReader& reader, const FrameConfig& frame, CChannel&
         for (int f = 0; f < tns.n_filt[w]; ++f) {
             tns.length[w][f] = static_cast<uint8_t>(reader.read_bits(length_bits));
             tns.order[w][f] = static_cast<uint8_t>(reader.read_bits(order_bits));
+            if (frame.strict && tns.order[w][f] > tns.max_order)
+                return syntax_fail(kErrSyntax, "TNS filter order exceeds the maximum");
             if (tns.order[w][f] == 0) continue;
             tns.direction[w][f] = static_cast<uint8_t>(reader.read_bit());
             tns.coef_compress[w][f] = static_cast<uint8_t>(reader.read_bit());

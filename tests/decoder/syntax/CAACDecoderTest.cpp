@@ -30,7 +30,7 @@ protected:
     CAACDecoderTest() : decoder(&state)
     {
         state.stream_format = STREAM_FORMAT_ADTS;
-        state.frame = FrameConfig{2, 4, 44100, 2};
+        state.frame = FrameConfig{2, 4, 44100, 2, false};
         decoder.init_callbacks(&Lookup);
         g_errors.clear();
     }
@@ -285,6 +285,53 @@ TEST_F(CAACDecoderTest, SbrPayloadOnlyAfterSingleOrPairAtLowCoreRates)
             EXPECT_EQ(record.bytes[0], 0xA);
         } else {
             EXPECT_EQ(record.count, 0);
+        }
+    }
+}
+
+// What the lenient decoder tolerates and a strict one refuses.
+TEST_F(CAACDecoderTest, StrictJudgingRefusesWhatLeniencyTolerates)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BlockBuilder&)> write;
+        const char* strict_error;
+    };
+    const Case cases[] = {
+        {"TNS order 13 in a long LC window",
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(0, 6).put(0, 1);
+             b.put(0, 1).put(1, 1).put(1, 2).put(0, 1).put(20, 6).put(13, 5).put(0, 1).put(0, 1).put(0, 39);
+             b.put(0, 1);
+         },
+         "TNS filter order exceeds the maximum"},
+        {"prediction data in LC",
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(0, 6).put(1, 1).put(0, 1);
+             b.put(0, 3);
+         },
+         "Prediction is not allowed in this object type"},
+        {"an SBR payload that does not read",
+         [](BlockBuilder& b) {
+             b.put(kSce, 3).put(0, 4).empty_ics();
+             b.put(kFil, 3).put(10, 4).put(13, 4).put(0xF, 4);
+             for (int i = 1; i < 10; ++i) b.put(0xFF, 8);
+         },
+         "SBR error"},
+    };
+    state.frame.sampling_rate = 22050;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool strict : {false, true}) {
+            state.frame.strict = strict;
+            state.check_sbr_syntax = strict;
+            BlockBuilder b;
+            c.write(b);
+            b.end();
+            EXPECT_EQ(Decode(b), strict ? -5 : 0);
+            if (strict) {
+                EXPECT_EQ(LastError().rfind(c.strict_error, 0), 0u) << LastError();
+            }
         }
     }
 }

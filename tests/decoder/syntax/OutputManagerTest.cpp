@@ -103,7 +103,7 @@ protected:
     RenderTest() : decoder(&state)
     {
         state.stream_format = STREAM_FORMAT_ADTS;
-        state.frame = FrameConfig{2, 4, 44100, 1};
+        state.frame = FrameConfig{2, 4, 44100, 1, false};
         block.put(0, 3).put(0, 4).empty_ics().end();
     }
     // Bytes delivered by each of frames renders.
