@@ -1,13 +1,14 @@
 // Validation engine against decoding alone, in one run: the same ADTS file (built to at least the
-// requested size from a short FFmpeg-encoded stream) is validated through the engine's exports in
-// 1 MiB pieces and decoded by the decoder library driven the same way without the engine. Prints
-// both times, the throughput and the engine's overhead as a ratio.
+// requested size by repeating a short stream: an FFmpeg-encoded AAC LC one, and an HE-AAC one given
+// with --he-base, whose SBR and PS payloads the engine reads too) is validated through the engine's
+// exports in 1 MiB pieces and decoded by the decoder library in the same pieces without the engine.
+// Prints both CPU times, the throughput and the engine's overhead as a ratio.
 #include "DynamicLibrary.h"
 #include "meliora.h"
 #include "tessaly.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +28,34 @@ struct Options {
     uint64_t size = 1ull << 30;
     fs::path work = ".";
     fs::path bin = ".";
+    fs::path he_base;
     int rounds = 2;
 };
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+bool Repeat(const fs::path& base, uint64_t size, const fs::path& path)
+{
+    if (fs::exists(path) && fs::file_size(path) >= size)
+        return true;
+    std::ifstream in(base, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty())
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (uint64_t written = 0; written < size; written += bytes.size())
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
 
 bool MakeStream(const Options& o, fs::path& path)
 {
     path = o.work / ("engine_bench_" + std::to_string(o.size) + ".aac");
-    if (fs::exists(path) && fs::file_size(path) >= o.size)
-        return true;
     const fs::path base = o.work / "engine_bench_base.aac";
     const std::string encode = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=120' -f lavfi -i "
                                "'anoisesrc=d=120:a=0.05' -filter_complex amerge=inputs=2 -c:a aac -b:a 256k -f adts '" +
@@ -43,14 +64,7 @@ bool MakeStream(const Options& o, fs::path& path)
         std::fprintf(stderr, "engine_bench: ffmpeg could not make the base stream\n");
         return false;
     }
-    std::ifstream in(base, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
-        return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (uint64_t written = 0; written < o.size; written += bytes.size())
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return Repeat(base, o.size, path);
 }
 
 template <typename Each> void ReadInPieces(const fs::path& path, Each each)
@@ -86,11 +100,11 @@ Outcome Validate(const Options& o, const fs::path& stream)
     auto add = library.Function<AddData_fn>("AddData");
     auto decoded = library.Function<GetDecodedFramesCount_fn>("GetDecodedFramesCount");
     initialize();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     ReadInPieces(stream, [&](const uint8_t* data, size_t n, bool end) {
         n > 0 ? add(data, static_cast<int32_t>(n), end) : add(nullptr, 0, 1);
     });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = CpuSeconds() - start;
     int32_t frames = 0;
     decoded(&frames);
     uninitialize();
@@ -109,7 +123,7 @@ Outcome DecodeOnly(const fs::path& stream)
     s->control(s, 0, CTRL_DETECT_HEADER, nullptr, 0);
     bool detected = false;
     int64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     ReadInPieces(stream, [&](const uint8_t* data, size_t n, bool) {
         if (!detected) {
             detected = s->feed_bytes(s, data, static_cast<uint32_t>(n)) != 0 &&
@@ -120,7 +134,7 @@ Outcome DecodeOnly(const fs::path& stream)
             output.size = 32768;
             s->control(s, 0, CTRL_SET_OUTPUT, &output, sizeof output);
             const uint32_t taken = std::min(s->feed_bytes(s, data, remaining), remaining);
-            if ((s->control(s, 0, CTRL_GET_STATUS, nullptr, 0) & STATUS_FRAME_DECODED) && output.size > 0)
+            if (s->control(s, 0, CTRL_GET_STATUS, nullptr, 0) & STATUS_FRAME_DECODED)
                 ++frames;
             data += taken;
             remaining -= taken;
@@ -129,10 +143,32 @@ Outcome DecodeOnly(const fs::path& stream)
         }
     });
     s->feed_bytes(s, nullptr, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = CpuSeconds() - start;
     s->finish(s, 0);
     s->release(s);
-    return {seconds, frames + 1};
+    return {seconds, frames};
+}
+
+void Compare(const Options& o, const fs::path& stream)
+{
+    const double mib = static_cast<double>(fs::file_size(stream)) / (1 << 20);
+    Outcome best_validate{1e30, 0}, best_decode{1e30, 0};
+    for (int round = 0; round < o.rounds; ++round) {
+        const Outcome d = DecodeOnly(stream);
+        const Outcome v = Validate(o, stream);
+        if (d.seconds < best_decode.seconds)
+            best_decode = d;
+        if (v.seconds < best_validate.seconds)
+            best_validate = v;
+    }
+    std::printf("stream            %.0f MiB, %s\n", mib, stream.filename().c_str());
+    std::printf("decode only       %.2f s CPU  %.1f MiB/s  %lld frames\n", best_decode.seconds,
+                mib / best_decode.seconds, static_cast<long long>(best_decode.frames));
+    std::printf("validate (engine) %.2f s CPU  %.1f MiB/s  %lld frames\n", best_validate.seconds,
+                mib / best_validate.seconds, static_cast<long long>(best_validate.frames));
+    std::printf("engine / decode-only CPU time ratio: %.3f (overhead %.1f%%)\n\n",
+                best_validate.seconds / best_decode.seconds,
+                100.0 * (best_validate.seconds / best_decode.seconds - 1.0));
 }
 
 } // namespace
@@ -148,28 +184,22 @@ int main(int argc, char** argv)
             o.work = argv[i + 1];
         else if (arg == "--bin")
             o.bin = argv[i + 1];
+        else if (arg == "--he-base")
+            o.he_base = argv[i + 1];
         else if (arg == "--rounds")
             o.rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     fs::path stream;
     if (!MakeStream(o, stream))
         return 1;
-    const double mib = static_cast<double>(fs::file_size(stream)) / (1 << 20);
-    Outcome best_validate{1e30, 0}, best_decode{1e30, 0};
-    for (int round = 0; round < o.rounds; ++round) {
-        const Outcome d = DecodeOnly(stream);
-        const Outcome v = Validate(o, stream);
-        if (d.seconds < best_decode.seconds)
-            best_decode = d;
-        if (v.seconds < best_validate.seconds)
-            best_validate = v;
+    Compare(o, stream);
+    if (!o.he_base.empty()) {
+        const fs::path he = o.work / ("engine_bench_he_" + std::to_string(o.size) + ".aac");
+        if (!Repeat(o.he_base, o.size, he)) {
+            std::fprintf(stderr, "engine_bench: cannot read %s\n", o.he_base.c_str());
+            return 1;
+        }
+        Compare(o, he);
     }
-    std::printf("stream            %.0f MiB, %s\n", mib, stream.filename().c_str());
-    std::printf("decode only       %.2f s  %.1f MiB/s  %lld frames\n", best_decode.seconds,
-                mib / best_decode.seconds, static_cast<long long>(best_decode.frames));
-    std::printf("validate (engine) %.2f s  %.1f MiB/s  %lld frames\n", best_validate.seconds,
-                mib / best_validate.seconds, static_cast<long long>(best_validate.frames));
-    std::printf("engine / decode-only time ratio: %.3f (overhead %.1f%%)\n", best_validate.seconds / best_decode.seconds,
-                100.0 * (best_validate.seconds / best_decode.seconds - 1.0));
     return 0;
 }

@@ -3,6 +3,7 @@
 // with the real decoder takes any bytes in any pieces without reading or writing out of bounds.
 #include "CAACVal.h"
 #include "CValidator.h"
+#include "LogDebugMessage.h"
 #include "meliora.h"
 
 #include <cstdint>
@@ -54,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!(Scan(data, size, size + 1) == Scan(data, size, piece)))
         std::abort();
 
+    // One engine for every input, reset in between; its diagnostic lines go nowhere, since sending
+    // them to the system log would cost more than the validation itself.
+    static const bool quiet = (SetDebugLogHook([](std::string_view) {}), true);
     static tessaly::CValidator engine(open_AACin_Audio_stream_ex);
-    static const bool ready = engine.InitializeValidator() == 0;
+    static const bool ready = quiet && engine.InitializeValidator() == 0;
     if (!ready)
         return 0;
     engine.ResetValidator();
@@ -71,8 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.GetDecodedFramesCount(&count);
     engine.GetTotalFramesWithErrorsCount(&count);
     engine.GetCorruptedFramesCount(&count);
+    // One verdict per frame taken, and a reason for every corrupted one.
+    int32_t parsed = 0, decoded = 0, with_errors = 0;
+    engine.GetParsedFramesCount(&parsed);
+    engine.GetDecodedFramesCount(&decoded);
+    engine.GetTotalFramesWithErrorsCount(&with_errors);
+    if (decoded + with_errors != parsed)
+        std::abort();
     vector_element entry{};
-    for (int32_t i = 0; i <= count; ++i)
-        engine.GetCorruptedFramesReport(static_cast<uint32_t>(i), entry);
+    char reason[256];
+    for (int32_t i = 0; i <= count; ++i) {
+        if (engine.GetCorruptedFramesReport(static_cast<uint32_t>(i), entry) != 0)
+            continue;
+        if (engine.GetCorruptedFrameReason(static_cast<uint32_t>(i), reason, sizeof reason) != 0 ||
+            (entry.ReportType == CORRUPTED_FRAME && reason[0] == '\0'))
+            std::abort();
+    }
     return 0;
 }

@@ -3,7 +3,9 @@
 //
 // Input: byte 0 chooses the stream format (bits 0-2), continue-after-error (3), HE-AAC (4), a small
 // output buffer (5), ignore-CRC (6) and header detection (7); byte 1 the piece size; byte 2 the
-// output sample format and maximum channels; the rest is the stream.
+// output sample format (bits 0-2), maximum channels (3-5) and strict judging (6); the rest is the
+// stream. One stream object serves every input: CTRL_INIT_DECODER rebuilds what an input can
+// change but the channels' state, so inputs cost a decode and not a decoder.
 #include "meliora.h"
 
 #include <cstdint>
@@ -35,41 +37,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     data += 3;
     size -= 3;
 
-    AACin_Audio_stream* stream = open_AACin_Audio_stream();
+    static AACin_Audio_stream* const stream = open_AACin_Audio_stream();
     check(stream != nullptr);
+    // The stored configuration goes back to that of a new stream, and a detection runs over every
+    // input (its findings are kept only where the mode asks for detection), so what an input does
+    // never depends on the inputs before it but through the channels' state.
+    DecoderSettings defaults;
+    std::memset(&defaults, 0xFF, sizeof defaults);
+    defaults.stream_format = (mode & 7) == 4 ? STREAM_FORMAT_LATM : STREAM_FORMAT_UNKNOWN;
+    defaults.object_type = 2;
+    defaults.sampling_rate = 44100;
+    defaults.channel_configuration = 2;
+    defaults.max_output_channels = 8;
+    defaults.output_format = 2;
+    defaults.he_aac_enable = defaults.continue_after_error = defaults.ignore_crc = defaults.strict_syntax = 0;
+    stream->control(stream, 0, CTRL_INIT_DECODER, &defaults, sizeof defaults);
+    stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
+    const uint32_t first = static_cast<uint32_t>(size < 65536 ? size : 65536);
+    const uint32_t used = stream->feed_bytes(stream, size ? data : nullptr, first);
+    check(used <= first);
 
     // Formats 5 to 7 always detect first; bit 7 makes the others detect too (format 4: bare LATM).
     const bool detect = (mode & 7) >= 5 || (mode & 0x80) != 0;
+    DecoderSettings settings = defaults;
+    settings.stream_format = (mode & 7) != 6 ? kFormats[mode & 7] : -1;
     if (detect) {
-        if ((mode & 7) == 4) {
-            DecoderSettings latm;
-            std::memset(&latm, 0xFF, sizeof latm);
-            latm.stream_format = STREAM_FORMAT_LATM;
-            stream->control(stream, 0, CTRL_INIT_DECODER, &latm, sizeof latm);
-        }
-        stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
-        const uint32_t first = static_cast<uint32_t>(size < 65536 ? size : 65536);
-        const uint32_t used = stream->feed_bytes(stream, size ? data : nullptr, first);
-        check(used <= first);
-    }
-
-    DecoderSettings settings;
-    std::memset(&settings, 0xFF, sizeof settings);
-    if ((mode & 7) != 6) {
-        settings.stream_format = kFormats[mode & 7];
+        settings.object_type = settings.sampling_rate = settings.channel_configuration = -1;
     }
     settings.continue_after_error = (mode >> 3) & 1;
     settings.he_aac_enable = (mode >> 4) & 1;
     settings.ignore_crc = (mode >> 6) & 1;
     settings.output_format = output % 6;
     settings.max_output_channels = 1 + (output >> 3) % 8;
+    settings.strict_syntax = (output >> 6) & 1;
     if (stream->control(stream, 0, CTRL_INIT_DECODER, &settings, sizeof settings) != 0) {
-        stream->release(stream);
         return 0;
     }
 
     const int32_t capacity = (mode & 0x20) ? 1000 : 2048 * 8 * 3;
-    std::vector<uint8_t> pcm(static_cast<size_t>(capacity));
+    static std::vector<uint8_t> pcm(2048 * 8 * 3);
     OutputBufferRecord record{pcm.data(), capacity};
     const uint8_t side[4] = {1, 2, 3, 4};
     stream->control(stream, 0, CTRL_PUT_SIDE_DATA, const_cast<uint8_t*>(side), sizeof side);
@@ -86,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(taken <= left);
             check(record.size >= 0 && record.size <= capacity);
             const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
+            // Every failed unit sets the error flag and has a reason.
+            char reason[256];
+            const int32_t failures = stream->control(stream, 0, CTRL_GET_FAILURE, reason, sizeof reason);
+            check(failures >= 0);
+            check(failures == 0 || ((status & STATUS_FRAME_ERROR) && reason[0] != '\0'));
             if ((status & STATUS_FRAME_DECODED) && record.size > 0) {
                 AudioFormatRecord* format = nullptr;
                 stream->control(stream, 0, CTRL_GET_FORMAT, &format, MELIORA_AUDIO_FORMAT_SIZE);
@@ -108,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->control(stream, 0, CTRL_GET_PCE, pce, sizeof pce);
     uint8_t counts[MELIORA_ELEMENT_COUNTS_SIZE];
     stream->control(stream, 0, CTRL_GET_ELEMENT_COUNTS, counts, sizeof counts);
-    stream->finish(stream, 0);
-    stream->release(stream);
+    // What is left pending must not reach the next input.
+    stream->control(stream, 0, CTRL_RESET_INPUT, nullptr, 0);
     return 0;
 }
