@@ -280,9 +280,7 @@ int32_t CValidator::GetCorruptedFrameReason(uint32_t index, char* reason, int32_
     if (reason == nullptr || size <= 0)
         return TESSALY_ERR_FAILED;
     const std::string_view text = events_.Reason(index);
-    const size_t length = std::min(text.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(reason, text.data(), length);
-    reason[length] = '\0';
+    reason[text.copy(reason, static_cast<size_t>(size) - 1)] = '\0';
     return TESSALY_OK;
 }
 

@@ -15,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int channels = 1 + (data[0] & 1);
   const int extension = (data[0] & 2) ? 14 : 13;
   CAACPlusDecoder decoder(kRates[(data[0] >> 2) & 3], channels);
-  std::vector<float> core(1024);
-  for (int i = 0; i < 1024; ++i) core[i] = static_cast<float>(6000.0 * std::sin(0.05 * i) + 300.0 * std::sin(1.3 * i));
+  static const std::vector<float> core = [] {
+    std::vector<float> v(1024);
+    for (int i = 0; i < 1024; ++i) v[i] = static_cast<float>(6000.0 * std::sin(0.05 * i) + 300.0 * std::sin(1.3 * i));
+    return v;
+  }();
   const float* in[2] = {core.data(), core.data()};
   size_t pos = 1;
   for (int frame = 0; frame < 64 && pos < size; ++frame) {
