@@ -69,7 +69,8 @@ bool PsBitstream::read_phase(SbrBitReader& r, bool ipd, int e, bool dt, int coun
 
 bool PsBitstream::read_extension(SbrBitReader& r, int bits) {
   int end = r.position() + bits;
-  while (end - r.position() > 7) {
+  // A reader past its data stops moving, so an extension longer than the payload ends here.
+  while (end - r.position() > 7 && !r.overrun()) {
     int id = static_cast<int>(r.read(2));
     if (id == 0) {
       params_.enable_ipdopd = static_cast<int>(r.bit());

@@ -13,12 +13,20 @@ namespace {
 
 constexpr int kCoreRate = 22050;
 
-std::vector<std::pair<uint32_t, int>> PsExtensionWithIidDelta(int delta)
+// A PS extension with one envelope of IID deltas; with extension_bytes, the PS data announce an
+// extension of that many bytes (which the payload need not hold).
+std::vector<std::pair<uint32_t, int>> PsExtensionWithIidDelta(int delta, int extension_bytes = -1)
 {
-  std::vector<std::pair<uint32_t, int>> bits = {{2, 2}, {1, 1}, {1, 1}, {0, 3}, {0, 1}, {0, 1}, {0, 1}, {1, 2}, {0, 1}};
+  const uint32_t enable_ext = extension_bytes >= 0 ? 1 : 0;
+  std::vector<std::pair<uint32_t, int>> bits = {{2, 2}, {1, 1}, {1, 1}, {0, 3}, {0, 1}, {enable_ext, 1}, {0, 1},
+                                                {1, 2}, {0, 1}};
   for (int band = 0; band < 10; ++band)
     for (const auto& c : kPsHuffIidDefaultFreq)
       if (c.value == (band == 1 ? delta : band == 0 ? 7 : 0)) bits.emplace_back(c.code, c.len);
+  if (extension_bytes >= 15)
+    bits.insert(bits.end(), {{15, 4}, {static_cast<uint32_t>(extension_bytes - 15), 8}});
+  else if (extension_bytes >= 0)
+    bits.emplace_back(extension_bytes, 4);
   return bits;
 }
 
@@ -45,6 +53,9 @@ TEST(SbrSyntaxCheck, NamesWhatDoesNotRead)
       {"PS, IID index 8", SingleChannelPayload(2 * kCoreRate, 60, 8, 0, PsExtensionWithIidDelta(1)), 13,
        "PS error: the parametric stereo data do not parse"},
       {"CRC", bad_crc, 14, "SBR error: incorrect CRC."},
+      {"PS extension longer than the payload",
+       SingleChannelPayload(2 * kCoreRate, 60, 8, 0, PsExtensionWithIidDelta(-7, 200)), 13,
+       "PS error: the parametric stereo data do not parse"},
   };
   for (const auto& c : cases) {
     CSbrSyntaxCheck check;
