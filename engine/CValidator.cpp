@@ -184,9 +184,10 @@ void CValidator::decode_frame(const uint8_t* frame, int32_t length, int32_t decl
         stream_->feed_bytes(stream_, nullptr, 0);
         status = control(CTRL_GET_STATUS, nullptr, 0) | STATUS_FRAME_ERROR;
     }
-    char reason[256] = {};
-    const int32_t failed_units = control(CTRL_GET_FAILURE, reason, sizeof reason);
-    if ((status & STATUS_FRAME_ERROR) != 0 || failed_units > 0) {
+    if ((status & STATUS_FRAME_ERROR) != 0 || control(CTRL_GET_FAILURE, nullptr, 0) > 0) {
+        char reason[256];
+        reason[0] = '\0';
+        control(CTRL_GET_FAILURE, reason, sizeof reason);
         events_.OnFrameCorrupted(reason[0] != '\0' ? reason : "The frame could not be decoded");
         return;
     }

@@ -9,8 +9,20 @@ public:
       : data_(data), total_(total_bits), pos_(start_bit) {}
 
   unsigned read(int n) {
+    if (pos_ + n > total_) {
+      unsigned v = 0;
+      for (int i = 0; i < n; ++i) v = (v << 1) | bit();
+      return v;
+    }
+    // Whole runs of a byte at a time while the bits are there.
     unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 1) | bit();
+    while (n > 0) {
+      const int offset = pos_ & 7;
+      const int take = n < 8 - offset ? n : 8 - offset;
+      v = (v << take) | ((data_[pos_ >> 3] >> (8 - offset - take)) & ((1u << take) - 1u));
+      pos_ += take;
+      n -= take;
+    }
     return v;
   }
   unsigned bit() {

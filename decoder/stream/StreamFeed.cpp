@@ -37,8 +37,8 @@ void update_frame_info(StreamObject& s, const DecodeStepResult& r)
 void set_failures(StreamObject& s, int32_t count, const char* text)
 {
     s.failed_units = count;
-    std::snprintf(s.failure_text, sizeof s.failure_text, "%s", text);
     if (count > 0) {
+        std::snprintf(s.failure_text, sizeof s.failure_text, "%s", text);
         s.status |= STATUS_FRAME_ERROR;
     }
 }
