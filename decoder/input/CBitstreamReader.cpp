@@ -16,6 +16,15 @@ int CBitstreamReader::set_buffer(const uint8_t* data, int64_t length)
 
 uint64_t CBitstreamReader::peek64_slow(int64_t byte) const
 {
+    if (byte >= 0 && byte < length_) {
+        // The last bytes of the buffer, zeros after them: every unit decoded from a buffer of its
+        // own ends here.
+        uint8_t tail[8] = {};
+        std::memcpy(tail, data_ + byte, static_cast<size_t>(length_ - byte));
+        uint64_t word;
+        std::memcpy(&word, tail, sizeof word);
+        return __builtin_bswap64(word);
+    }
     uint64_t word = 0;
     for (int i = 0; i < 8; ++i) {
         const int64_t at = byte + i;
