@@ -484,6 +484,26 @@ TEST(AACMapperFramesList, FollowsTheMapWhileMapping)
     EXPECT_LE(mapper.MapMemoryBytes() / 20000, 16u);
 }
 
+TEST(AACMapperFramesList, RecordsReadInBatchesWhileMapping)
+{
+    TempFile file("mapper_batches.aac", MakeStream(std::vector<int>(20000, 371)));
+    TAACMapperThread mapper;
+    ASSERT_TRUE(mapper.SetAACMapperFile(file.Path(), 0, 0));
+    std::vector<TAACMap> batch(4096);
+    int64_t read = 0;
+    while (!mapper.Terminated() || read < mapper.MapCount()) {
+        const int64_t n = mapper.GetMapRecords(read, int64_t(batch.size()), batch.data());
+        for (int64_t i = 0; i < n; ++i)
+            ASSERT_EQ(batch[std::size_t(i)].Offset, (read + i) * 371);
+        read += n;
+    }
+    EXPECT_EQ(read, 20000);
+    EXPECT_EQ(mapper.GetMapRecords(19990, 100, batch.data()), 10);
+    EXPECT_EQ(batch[9].FrameLength, 371);
+    EXPECT_EQ(mapper.GetMapRecords(-1, 10, batch.data()), 0);
+    EXPECT_EQ(mapper.GetMapRecords(20000, 10, batch.data()), 0);
+}
+
 TEST(AACMapperLifecycle, DestroyStopsAWorkerInTheMiddleOfABlock)
 {
     // Every byte 0xFF: each position is a sync candidate, so the scan is as slow as it gets.
