@@ -54,6 +54,22 @@ TAACMap AACMapStore::At(int64_t Index) const
     return Unpack(chunk.BaseOffset, chunk.Records[std::size_t(Index - chunk.FirstIndex)]);
 }
 
+int64_t AACMapStore::CopyRange(int64_t From, int64_t Count, TAACMap* Out) const
+{
+    if (From < 0 || From >= count_ || Count <= 0)
+        return 0;
+    const int64_t last = std::min(count_, From + Count);
+    auto chunk = std::upper_bound(chunks_.begin(), chunks_.end(), From,
+                                  [](int64_t index, const Chunk& c) { return index < c.FirstIndex; }) - 1;
+    int64_t copied = 0;
+    for (; chunk != chunks_.end() && chunk->FirstIndex < last; ++chunk) {
+        const int64_t end = std::min(last, chunk->FirstIndex + int64_t(chunk->Records.size()));
+        for (int64_t i = std::max(From, chunk->FirstIndex); i < end; ++i)
+            Out[copied++] = Unpack(chunk->BaseOffset, chunk->Records[std::size_t(i - chunk->FirstIndex)]);
+    }
+    return copied;
+}
+
 int64_t AACMapStore::Bound(int64_t Offset, bool Strict) const
 {
     auto before = [Strict](int64_t recordOffset, int64_t offset) {

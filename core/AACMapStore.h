@@ -17,6 +17,8 @@ public:
     int64_t Count() const { return count_; }
     TAACMap At(int64_t Index) const;
     TAACMap Last() const { return At(count_ - 1); }
+    // Copies up to Count records from index From on into Out; returns how many.
+    int64_t CopyRange(int64_t From, int64_t Count, TAACMap* Out) const;
     // Index of the first record whose Offset is >= Offset (LowerBound) or > Offset (UpperBound);
     // Count() when there is none.
     int64_t LowerBound(int64_t Offset) const;

@@ -503,12 +503,7 @@ bool TAACMapperThread::GetMapRecord(int64_t Index, TAACMap& AACMap) const
 int64_t TAACMapperThread::GetMapRecords(int64_t Index, int64_t Count, TAACMap* Records) const
 {
     std::lock_guard lock(FMapLock);
-    if (Index < 0)
-        return 0;
-    const int64_t n = std::max<int64_t>(0, std::min(Count, FMapperList.Count() - Index));
-    for (int64_t i = 0; i < n; ++i)
-        Records[i] = FMapperList.At(Index + i);
-    return n;
+    return FMapperList.CopyRange(Index, Count, Records);
 }
 
 std::size_t TAACMapperThread::MapMemoryBytes() const

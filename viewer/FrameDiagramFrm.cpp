@@ -223,13 +223,13 @@ void TFrameDiagramFrm::RefreshFrames()
         if (FFramesAdded == 0)
             FSummary.Clear();
         const int64_t count = std::min<int64_t>(FFrameList->Count(), INT32_MAX);
-        std::vector<TFrameListItem> batch(std::size_t(std::clamp<int64_t>(count - FFramesAdded, 0, ReadBatch)));
+        FBatch.resize(std::size_t(ReadBatch));
         while (FFramesAdded < count) {
-            const int64_t read = FFrameList->Read(FFramesAdded, std::min<int64_t>(int64_t(batch.size()), count - FFramesAdded), batch.data());
+            const int64_t read = FFrameList->Read(FFramesAdded, std::min(ReadBatch, count - FFramesAdded), FBatch.data());
             if (read <= 0)
                 break;
             for (int64_t i = 0; i < read; ++i)
-                FSummary.Add(batch[std::size_t(i)].Size);
+                FSummary.Add(FBatch[std::size_t(i)].Size);
             FFramesAdded += read;
         }
         Chart1->SetBars(FFrameList, FFramesAdded);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QWidget>
 
@@ -31,7 +32,7 @@ public:
     static constexpr int RefreshInterval = 1000; // milliseconds
     static constexpr int DesignWidth = 693;
     static constexpr int DesignHeight = 348;
-    static constexpr int64_t ReadBatch = 16384; // items read at once while bars are added
+    static constexpr int64_t ReadBatch = 2048; // items read at once while bars are added
 
     using TSelectFunc = std::function<bool(int32_t Index)>;
 
@@ -107,6 +108,7 @@ private:
     int64_t FFirst = 0;
     int FVisibleBars = MinVisibleBars;
     TFrameSizeSummary FSummary;
+    std::vector<TFrameListItem> FBatch; // ReadBatch items, reused
     QTimer* FRefreshTimer = nullptr;
     // The boxes only the video layouts show.
     QLineEdit* edGOP = nullptr;

@@ -11,28 +11,30 @@ void TFrameSizeSummary::Clear()
 {
     FBuckets.clear();
     FFramesPerBucket = 1;
+    FInLastBucket = 0;
     FCount = 0;
     FMin = FMax = 0;
 }
 
 void TFrameSizeSummary::Add(int32_t Size)
 {
-    if (FCount == BucketCount * FFramesPerBucket) {
-        for (int64_t i = 0; i < BucketCount / 2; ++i) {
-            const TBucket& a = FBuckets[std::size_t(2 * i)];
-            const TBucket& b = FBuckets[std::size_t(2 * i + 1)];
-            FBuckets[std::size_t(i)] = {std::min(a.Min, b.Min), std::max(a.Max, b.Max)};
+    if (FBuckets.empty() || FInLastBucket == FFramesPerBucket) {
+        if (int64_t(FBuckets.size()) == BucketCount) {
+            for (int64_t i = 0; i < BucketCount / 2; ++i) {
+                const TBucket& a = FBuckets[std::size_t(2 * i)];
+                const TBucket& b = FBuckets[std::size_t(2 * i + 1)];
+                FBuckets[std::size_t(i)] = {std::min(a.Min, b.Min), std::max(a.Max, b.Max)};
+            }
+            FBuckets.resize(std::size_t(BucketCount / 2));
+            FFramesPerBucket *= 2;
         }
-        FBuckets.resize(std::size_t(BucketCount / 2));
-        FFramesPerBucket *= 2;
-    }
-    const std::size_t index = std::size_t(FCount / FFramesPerBucket);
-    if (index == FBuckets.size()) {
         FBuckets.push_back({Size, Size});
+        FInLastBucket = 1;
     } else {
-        TBucket& bucket = FBuckets[index];
+        TBucket& bucket = FBuckets.back();
         bucket.Min = std::min(bucket.Min, Size);
         bucket.Max = std::max(bucket.Max, Size);
+        ++FInLastBucket;
     }
     FMin = FCount == 0 ? Size : std::min(FMin, Size);
     FMax = FCount == 0 ? Size : std::max(FMax, Size);

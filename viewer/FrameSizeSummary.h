@@ -30,6 +30,7 @@ private:
 
     std::vector<TBucket> FBuckets;
     int64_t FFramesPerBucket = 1;
+    int64_t FInLastBucket = 0; // frames in the last bucket so far
     int64_t FCount = 0;
     int32_t FMin = 0;
     int32_t FMax = 0;

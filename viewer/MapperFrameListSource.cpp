@@ -1,7 +1,5 @@
 #include "MapperFrameListSource.h"
 
-#include <vector>
-
 #include "AACMapper.h"
 
 int64_t TMapperFrameListSource::Count() const
@@ -17,12 +15,15 @@ bool TMapperFrameListSource::Complete() const
 
 int64_t TMapperFrameListSource::Read(int64_t Index, int64_t Count, TFrameListItem* Items) const
 {
-    std::vector<TAACMap> records(std::size_t(std::max<int64_t>(0, Count)));
-    const int64_t read = FMapper.GetMapRecords(Index, Count, records.data());
+    if (Count <= 0)
+        return 0;
+    if (FRecords.size() < std::size_t(Count))
+        FRecords.resize(std::size_t(Count));
+    const int64_t read = FMapper.GetMapRecords(Index, Count, FRecords.data());
     for (int64_t i = 0; i < read; ++i) {
         Items[i] = TFrameListItem{};
-        Items[i].Offset = records[std::size_t(i)].Offset;
-        Items[i].Size = records[std::size_t(i)].FrameLength;
+        Items[i].Offset = FRecords[std::size_t(i)].Offset;
+        Items[i].Size = FRecords[std::size_t(i)].FrameLength;
     }
     return read;
 }

@@ -1,10 +1,14 @@
 #pragma once
+#include <vector>
+
+#include "AACMapTypes.h"
 #include "FrameListSource.h"
 
 class TAACMapperThread;
 
 // The mapper's frames list read straight from its map: item i is map record i (its offset and
-// length), without the copy of the map the mapper would otherwise make for the graph.
+// length), without the copy of the map the mapper would otherwise make for the graph. Read from
+// one thread at a time (it reuses one buffer).
 class TMapperFrameListSource : public TFrameListSource {
 public:
     explicit TMapperFrameListSource(const TAACMapperThread& Mapper) : FMapper(Mapper) {}
@@ -15,4 +19,5 @@ public:
 
 private:
     const TAACMapperThread& FMapper;
+    mutable std::vector<TAACMap> FRecords;
 };

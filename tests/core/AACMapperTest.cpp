@@ -553,5 +553,14 @@ TEST(AACMapStore, BoundsAcrossChunks)
     int64_t visited = 0;
     store.ForEachFrom(n - 5, [&](const TAACMap&) { ++visited; });
     EXPECT_EQ(visited, 5);
+    // Copies across a chunk's end, and stops at the last record.
+    const int64_t from = int64_t(AACMapStore::ChunkRecords) - 3;
+    std::vector<TAACMap> copied(8);
+    ASSERT_EQ(store.CopyRange(from, 8, copied.data()), 8);
+    for (int64_t i = 0; i < 8; ++i)
+        EXPECT_EQ(copied[std::size_t(i)].Offset, (from + i) * 10);
+    EXPECT_EQ(store.CopyRange(n - 2, 8, copied.data()), 2);
+    EXPECT_EQ(copied[1].Offset, (n - 1) * 10);
+    EXPECT_EQ(store.CopyRange(n, 8, copied.data()), 0);
     EXPECT_LE(store.MemoryBytes() / std::size_t(n), 9u);
 }
