@@ -373,27 +373,33 @@ bool TAACMapperThread::AnalyzeFrames(TFrameAnalysis& FrameAnalysis)
             LogDebugMessage("Error in TAACMapperThread.AnalyzeFrames - file is not mapped.");
             return false;
         }
-        const std::vector<TFrameListItem>* list = nullptr;
-        if (!GetAACFramesList(list) || list->empty())
-            return false;
+        // Straight from the map: the frames list would hold 32 bytes more per frame of a stream
+        // that may have tens of millions of them.
         TFrameAnalysis a{};
         a.MinFrameSize = INT32_MAX;
         a.MaxFrameSize = 0;
-        for (const TFrameListItem& item : *list) {
-            a.MinFrameSize = std::min(a.MinFrameSize, item.Size);
-            a.MaxFrameSize = std::max(a.MaxFrameSize, item.Size);
-            a.TotalFrameSize += item.Size;
+        int64_t frames = 0;
+        {
+            std::lock_guard<std::mutex> lock(FMapLock);
+            FMapperList.ForEachFrom(0, [&](const TAACMap& map) {
+                a.MinFrameSize = std::min(a.MinFrameSize, map.FrameLength);
+                a.MaxFrameSize = std::max(a.MaxFrameSize, map.FrameLength);
+                a.TotalFrameSize += map.FrameLength;
+                ++frames;
+            });
         }
-        a.TotalFrameCount = int32_t(std::min<std::size_t>(list->size(), INT32_MAX));
+        if (frames == 0)
+            return false;
+        a.TotalFrameCount = int32_t(std::min<int64_t>(frames, INT32_MAX));
         // nearbyint rounds half to even in the default rounding mode.
-        a.AvgFrameSize = int32_t(std::nearbyint(double(a.TotalFrameSize) / double(list->size())));
+        a.AvgFrameSize = int32_t(std::nearbyint(double(a.TotalFrameSize) / double(frames)));
         const int32_t frequency = GetAACSamplingFrequency(Fsampling_frequency_index.load());
         if (frequency > 0) {
             const double framesPerSecond = frequency / 1024.0;
             a.AvgBitRate = a.AvgFrameSize * 8 * framesPerSecond;
             a.MaxBitRate = a.MaxFrameSize * 8 * framesPerSecond;
             a.MinBitRate = a.MinFrameSize * 8 * framesPerSecond;
-            a.TotalDuration = double(list->size()) / framesPerSecond;
+            a.TotalDuration = double(frames) / framesPerSecond;
         }
         FrameAnalysis = a;
         return true;
