@@ -1,10 +1,13 @@
 #include "AdtsFieldTree.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr std::size_t FieldNameWidth = 35;
+constexpr int64_t HeaderBits = 56;
+constexpr int64_t CrcBits = 16;
 
 std::string Hex4(uint32_t value)
 {
@@ -13,25 +16,37 @@ std::string Hex4(uint32_t value)
     return text;
 }
 
-std::string Bits(int count)
+// A field of Bits bits at bit Offset of the frame; its meaning, when it has one, in brackets.
+TAdtsFieldNode Field(std::string_view name, std::string value, int64_t offset, int bits)
 {
-    return count == 1 ? " (1 bit)" : " (" + std::to_string(count) + " bits)";
+    TAdtsFieldNode node;
+    node.Text = FormatAdtsFieldLine(name, value, FormatBitCount(bits));
+    node.Name = std::string(name);
+    node.Value = std::move(value);
+    node.BitOffset = offset;
+    node.BitLength = bits;
+    return node;
 }
 
-TAdtsFieldNode Leaf(std::string text)
+TAdtsFieldNode Number(std::string_view name, uint32_t value, int64_t offset, int bits)
 {
-    return TAdtsFieldNode{std::move(text), {}, false};
+    return Field(name, std::to_string(value), offset, bits);
 }
 
-TAdtsFieldNode Field(std::string_view name, uint32_t value, int bits)
+TAdtsFieldNode Named(std::string_view name, uint32_t value, const std::string& meaning, int64_t offset, int bits)
 {
-    return Leaf(FormatAdtsFieldLine(name, std::to_string(value), Bits(bits)));
+    return Field(name, std::to_string(value) + " [" + meaning + "]", offset, bits);
 }
 
-// A value followed by its meaning in brackets, e.g. "1 [Low Complexity profile (LC)] (2 bits)".
-TAdtsFieldNode NamedField(std::string_view name, uint32_t value, const std::string& meaning, int bits)
+TAdtsFieldNode Group(std::string name, int64_t offset, int64_t bits, bool expanded = false)
 {
-    return Leaf(FormatAdtsFieldLine(name, std::to_string(value) + " [" + meaning, "]" + Bits(bits)));
+    TAdtsFieldNode node;
+    node.Text = name;
+    node.Name = std::move(name);
+    node.Expanded = expanded;
+    node.BitOffset = offset;
+    node.BitLength = bits;
+    return node;
 }
 
 void Flatten(const TAdtsFieldNode& node, int depth, std::vector<TAdtsFieldLine>& lines)
@@ -54,52 +69,62 @@ std::string FormatAdtsFieldLine(std::string_view Name, std::string_view Value, s
     return line;
 }
 
+std::string FormatBitCount(int64_t Count)
+{
+    return Count == 1 ? " (1 bit)" : " (" + std::to_string(Count) + " bits)";
+}
+
 TAdtsFieldNode BuildAdtsFieldTree(const Tadts_frame& Frame, bool ExpandVariableHeader)
 {
     const Tadts_fixed_header& f = Frame.adts_fixed_header;
     const Tadts_variable_header& v = Frame.adts_variable_header;
 
-    TAdtsFieldNode fixed{"adts_fixed_header()", {}, true};
+    TAdtsFieldNode fixed = Group("adts_fixed_header()", 0, 28, true);
     fixed.Children = {
-        Leaf(FormatAdtsFieldLine("syncword", Hex4(f.syncword), Bits(12))),
-        Field("ID", f.ID, 1),
-        Field("layer", f.layer, 2),
-        Field("protection_absent", f.protection_absent, 1),
-        NamedField("profile", f.profile, GetAACProfileName(int32_t(f.profile)), 2),
-        NamedField("sampling_frequency_index", f.sampling_frequency_index,
-                   GetAACSamplingFrequencyName(int32_t(f.sampling_frequency_index)), 4),
-        Field("private_bit", f.private_bit, 1),
-        NamedField("channel_configuration", f.channel_configuration,
-                   GetAACChannelConfigurationName(int32_t(f.channel_configuration)), 3),
-        Field("original/copy", f.original_copy, 1),
-        Field("home", f.home, 1),
+        Field("syncword", Hex4(f.syncword), 0, 12),
+        Number("ID", f.ID, 12, 1),
+        Number("layer", f.layer, 13, 2),
+        Number("protection_absent", f.protection_absent, 15, 1),
+        Named("profile", f.profile, GetAACProfileName(int32_t(f.profile)), 16, 2),
+        Named("sampling_frequency_index", f.sampling_frequency_index,
+              GetAACSamplingFrequencyName(int32_t(f.sampling_frequency_index)), 18, 4),
+        Number("private_bit", f.private_bit, 22, 1),
+        Named("channel_configuration", f.channel_configuration,
+              GetAACChannelConfigurationName(int32_t(f.channel_configuration)), 23, 3),
+        Number("original/copy", f.original_copy, 26, 1),
+        Number("home", f.home, 27, 1),
     };
 
-    TAdtsFieldNode variable{"adts_variable_header()", {}, ExpandVariableHeader};
+    TAdtsFieldNode variable = Group("adts_variable_header()", 28, 28, ExpandVariableHeader);
     variable.Children = {
-        Field("copyright_identification_bit", v.copyright_identification_bit, 1),
-        Field("copyright_identification_start", v.copyright_identification_start, 1),
-        Field("frame_length", v.frame_length, 13),
-        Field("adts_buffer_fullness", v.adts_buffer_fullness, 11),
-        Field("number_of_raw_data_blocks_in_frame", v.number_of_raw_data_blocks_in_frame, 2),
+        Number("copyright_identification_bit", v.copyright_identification_bit, 28, 1),
+        Number("copyright_identification_start", v.copyright_identification_start, 29, 1),
+        Number("frame_length", v.frame_length, 30, 13),
+        Number("adts_buffer_fullness", v.adts_buffer_fullness, 43, 11),
+        Number("number_of_raw_data_blocks_in_frame", v.number_of_raw_data_blocks_in_frame, 54, 2),
     };
 
-    TAdtsFieldNode root{"adts_frame()", {}, true};
+    const bool crc = f.protection_absent == 0;
+    const int64_t frameBits = 8 * int64_t(v.frame_length);
+    TAdtsFieldNode root = Group("adts_frame()", 0, frameBits, true);
     root.Children.push_back(std::move(fixed));
     root.Children.push_back(std::move(variable));
-    if (v.number_of_raw_data_blocks_in_frame != 0) {
-        root.Children.push_back(Leaf("adts_header_error_check()"));
-        for (uint32_t i = 0; i <= v.number_of_raw_data_blocks_in_frame; ++i) {
-            root.Children.push_back(Leaf("raw_data_block()"));
-            root.Children.push_back(Leaf("adts_raw_data_block_error_check()"));
+    const uint32_t extraBlocks = v.number_of_raw_data_blocks_in_frame;
+    if (extraBlocks != 0) {
+        // raw_data_block_position of every block but the first, then crc_check; where the blocks
+        // themselves lie only their parse can tell.
+        root.Children.push_back(Group("adts_header_error_check()", HeaderBits, crc ? CrcBits * (extraBlocks + 1) : 0));
+        for (uint32_t i = 0; i <= extraBlocks; ++i) {
+            root.Children.push_back(Group("raw_data_block()", -1, 0));
+            root.Children.push_back(Group("adts_raw_data_block_error_check()", -1, 0));
         }
     } else {
-        TAdtsFieldNode errorCheck = Leaf("adts_error_check()");
-        if (f.protection_absent == 0)
-            errorCheck.Children.push_back(
-                Leaf(FormatAdtsFieldLine("crc_check", Hex4(Frame.adts_error_check.crc_check), Bits(16))));
+        TAdtsFieldNode errorCheck = Group("adts_error_check()", HeaderBits, crc ? CrcBits : 0);
+        if (crc)
+            errorCheck.Children.push_back(Field("crc_check", Hex4(Frame.adts_error_check.crc_check), HeaderBits, CrcBits));
         root.Children.push_back(std::move(errorCheck));
-        root.Children.push_back(Leaf("raw_data_block()"));
+        const int64_t blockStart = HeaderBits + (crc ? CrcBits : 0);
+        root.Children.push_back(Group("raw_data_block()", blockStart, std::max<int64_t>(0, frameBits - blockStart)));
     }
     return root;
 }

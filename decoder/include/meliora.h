@@ -59,6 +59,12 @@ extern "C" {
  * STATUS_FRAME_ERROR); with a record and a positive size, the reason of the last of them as
  * NUL-terminated text, cut to fit. */
 #define CTRL_GET_FAILURE 0x30000005u
+/* Parses one ADTS frame with the decoder's own syntax parsers, leaving the stream's decoding state
+ * alone, and hands each syntax node of its raw data blocks to the record's callback in pre-order.
+ * The record is a TraceFrameRecord (size: its sizeof). Returns 0 when the frame parses, a negative
+ * code when it does not (the record's failure text says why; the nodes then end with the failure),
+ * MELIORA_ERR_INVALID for a missing record or a wrong size. */
+#define CTRL_TRACE_FRAME 0x30000006u
 
 /* Answers of CTRL_QUERY_HE and CTRL_QUERY_MAX_CHANNELS. */
 #define MELIORA_HE_AAC_CAPABILITY 101
@@ -256,6 +262,38 @@ typedef struct PceRecord {
     uint8_t comment_field_bytes;
     uint8_t comment_field_data[264];
 } PceRecord;
+
+/* One node of a traced frame. Depth 0 holds the frame's raw_data_block() nodes (with, in a frame
+ * of several blocks, their adts_raw_data_block_error_check() nodes); bit positions count from the
+ * frame's first bit. Groups have names ending in "()"; a value may be empty. The strings live
+ * until the callback returns. */
+typedef struct SyntaxNodeRecord {
+    int32_t depth;
+    int32_t reserved;
+    int64_t bit_offset;
+    int64_t bit_length;
+    const char* name;
+    const char* value;
+} SyntaxNodeRecord;
+
+typedef void (*syntax_node_callback)(void* context, const SyntaxNodeRecord* node);
+
+/* Owned by the caller; holds pointers, so its size is the platform's (callers pass sizeof). */
+typedef struct TraceFrameRecord {
+    /* The frame: its first byte and the bytes available from there (at least its frame_length). */
+    const uint8_t* frame;
+    int32_t length;
+    /* Bytes that precede the frame in the stream, or none: the frames among them that end where
+     * the frame starts are parsed first, so that syntax carried from frame to frame (the SBR
+     * header) is known as it would be in decoding. */
+    int32_t context_length;
+    const uint8_t* context;
+    syntax_node_callback callback;
+    void* callback_context;
+    /* Written: the result and, when the frame does not parse, why. */
+    int32_t result;
+    char failure[256];
+} TraceFrameRecord;
 
 typedef int32_t (*api_ext_query_fn)(int32_t id, void* out);
 

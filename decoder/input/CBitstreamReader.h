@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+class SyntaxTracer;
+
 // Reads a byte buffer most significant bit first, with the CRC-16 of the ADTS protection.
 //
 // Reads past the end set the sticky overrun flag and yield 1 bits; peeks past the end yield 0 bits.
@@ -122,6 +124,10 @@ public:
     // CRC-16 of the protection over whole bytes, for tests and callers outside the reader.
     static uint16_t crc16_update(uint16_t crc, uint32_t value, int bits);
 
+    // The tracer the parsers report to while a frame's syntax is traced; null while decoding.
+    SyntaxTracer* tracer() const { return tracer_; }
+    void set_tracer(SyntaxTracer* tracer) { tracer_ = tracer; }
+
 private:
     inline uint64_t peek64() const
     {
@@ -152,4 +158,5 @@ private:
     int crc_limit_ = 0;
     int crc_count_ = 0;
     uint16_t crc_ = 0xFFFF;
+    SyntaxTracer* tracer_ = nullptr;
 };

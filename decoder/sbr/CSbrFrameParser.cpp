@@ -3,6 +3,7 @@
 #include "sbr/SbrBitstream.h"
 #include "sbr/SbrEnvelopeDecoder.h"
 #include "sbr/SbrFrequencyTables.h"
+#include "syntax/SyntaxTracer.h"
 
 namespace {
 
@@ -40,28 +41,38 @@ bool CSbrFrameParser::apply_header(const sbr::Header& h, sbr::ChannelState* stat
   return true;
 }
 
-CSbrFrameParser::Result CSbrFrameParser::parse(const SbrPayloadView& payload, sbr::ChannelState* state) {
+CSbrFrameParser::Result CSbrFrameParser::parse(const SbrPayloadView& payload, sbr::ChannelState* state,
+                                               SyntaxTracer* tracer, int64_t origin) {
   ps_found_ = false;
   coupling_ = 0;
   if (payload.count <= 0 || payload.bytes == nullptr) return Result::NoData;
   const int total = payload.count * 8;
   SbrBitReader r(payload.bytes, total, 4);
+  r.attach(tracer, origin);
   if (payload.extension_type == 14) {
     unsigned crc = r.read(10);
+    if (tracer) tracer->field("bs_sbr_crc_bits", crc, nullptr, r.frame_bit() - 10, 10);
     if (r.overrun() || crc != Crc10(payload.bytes, r.position(), total)) return Result::CrcFailed;
   }
-  if (r.bit()) {
+  const unsigned header_flag = r.bit();
+  if (tracer) tracer->field("bs_header_flag", header_flag, nullptr, r.frame_bit() - 1, 1);
+  if (header_flag) {
     sbr::Header h;
     sbr::ReadHeader(r, h);
     if (r.overrun()) return Result::BadHeader;
     if (!apply_header(h, state)) return Result::BadTables;
   }
-  if (!header_valid_) return Result::NoData;
+  if (!header_valid_) {
+    if (tracer) tracer->text("sbr_data()", "not read: no SBR header yet", r.frame_bit(), total - r.position());
+    return Result::NoData;
+  }
 
   sbr::ChannelFrame frames[2];
   PsBitstream* ps = core_channels_ == 1 ? &ps_bits_ : nullptr;
-  if (!sbr::ReadData(r, core_channels_, header_, tables_, frames, coupling_, ps, ps_found_))
-    return ps_found_ ? Result::BadPs : Result::BadData;
+  if (tracer) tracer->open(core_channels_ == 1 ? "sbr_single_channel_element()" : "sbr_channel_pair_element()", r.frame_bit());
+  const bool read = sbr::ReadData(r, core_channels_, header_, tables_, frames, coupling_, ps, ps_found_);
+  if (tracer) tracer->close(r.frame_bit());
+  if (!read) return ps_found_ ? Result::BadPs : Result::BadData;
   if (coupling_) {
     if (!sbr::DecodeDeltas(frames[0], tables_, state[0], false) || !sbr::DecodeDeltas(frames[1], tables_, state[1], true))
       return Result::BadData;

@@ -3,6 +3,8 @@
 #include "sbr/CAACPlusDecoder.h"
 #include "sbr/SbrChannelState.h"
 
+class SyntaxTracer;
+
 // Reads one frame's SBR payload of a channel element: its CRC, the header and the frequency
 // tables it implies, sbr_data with the time deltas resolved against the channels' state, and the
 // parametric stereo data of a single channel. The decoder renders from what it read; a syntax
@@ -15,8 +17,10 @@ public:
   int output_rate() const { return output_rate_; }
   int core_channels() const { return core_channels_; }
 
-  // state holds core_channels() channels; new tables invalidate their history.
-  Result parse(const SbrPayloadView& payload, sbr::ChannelState* state);
+  // state holds core_channels() channels; new tables invalidate their history. With a tracer the
+  // payload's syntax goes to it, origin being the frame bit of payload bit 0.
+  Result parse(const SbrPayloadView& payload, sbr::ChannelState* state, SyntaxTracer* tracer = nullptr,
+               int64_t origin = 0);
 
   const sbr::Header& header() const { return header_; }
   const sbr::FrequencyTables& tables() const { return tables_; }

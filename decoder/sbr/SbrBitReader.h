@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class SyntaxTracer;
+
 // MSB-first reader over an SBR payload. Reads past the end give zero bits and set the overrun
 // flag, so a truncated payload can be told from a consistent one afterwards.
 class SbrBitReader {
@@ -42,6 +44,13 @@ public:
     }
   }
   int position() const { return pos_; }
+  // While a frame's syntax is traced: the tracer, and the frame bit of payload bit 0.
+  void attach(SyntaxTracer* tracer, int64_t origin) {
+    tracer_ = tracer;
+    origin_ = origin;
+  }
+  SyntaxTracer* tracer() const { return tracer_; }
+  int64_t frame_bit() const { return origin_ + pos_; }
   int bits_left() const { return total_ - pos_; }
   bool overrun() const { return overrun_; }
 
@@ -50,4 +59,6 @@ private:
   int total_;
   int pos_;
   bool overrun_ = false;
+  SyntaxTracer* tracer_ = nullptr;
+  int64_t origin_ = 0;
 };

@@ -1,11 +1,33 @@
 #include "sbr/SbrBitstream.h"
 
+#include <string>
+
 #include "ps/PsBitstream.h"
 #include "sbr/SbrHuffmanDecoder.h"
+#include "syntax/SyntaxNames.h"
+#include "syntax/SyntaxTracer.h"
 #include "tables/sbr_tables.h"
 
 namespace sbr {
 namespace {
+
+// Trace hooks: one pointer test each, once per payload or header, never per band.
+void Trace(const SbrBitReader& r, const char* name, unsigned value, int bits, SyntaxMeaning meaning = nullptr) {
+  if (SyntaxTracer* t = r.tracer()) t->field(name, value, meaning, r.frame_bit() - bits, bits);
+}
+
+// A part read from payload bit start up to the reader's position.
+void TraceSpan(const SbrBitReader& r, const char* name, const char* value, int start) {
+  if (SyntaxTracer* t = r.tracer())
+    t->text(name, value, r.frame_bit() - (r.position() - start), r.position() - start);
+}
+
+void TraceEnvelopes(const SbrBitReader& r, const ChannelFrame& c, int start) {
+  if (SyntaxTracer* t = r.tracer())
+    t->text("sbr_grid() to sbr_sinusoidal_coding()",
+            std::to_string(c.num_env) + " envelopes, " + std::to_string(c.num_noise) + " noise floors",
+            r.frame_bit() - (r.position() - start), r.position() - start);
+}
 
 struct SbrCodebooks {
   SbrHuffmanDecoder env15_t{kSbrHuffEnv15Time, 121}, env15_f{kSbrHuffEnv15Freq, 121};
@@ -170,20 +192,31 @@ void ReadSinusoids(SbrBitReader& r, const FrequencyTables& t, ChannelFrame& c) {
 }
 
 bool ReadExtended(SbrBitReader& r, int channels, PsBitstream* ps, bool& ps_found) {
-  if (!r.bit()) return true;
+  const unsigned extended = r.bit();
+  Trace(r, "bs_extended_data", extended, 1);
+  if (!extended) return true;
   int cnt = static_cast<int>(r.read(4));
-  if (cnt == 15) cnt += static_cast<int>(r.read(8));
+  Trace(r, "bs_extension_size", cnt, 4);
+  if (cnt == 15) {
+    const unsigned esc = r.read(8);
+    Trace(r, "bs_esc_count", esc, 8);
+    cnt += static_cast<int>(esc);
+  }
   int bits_left = 8 * cnt;
   while (bits_left > 7) {
     int id = static_cast<int>(r.read(2));
+    Trace(r, "bs_extension_id", id, 2, syntax_names::sbr_extension_id);
     bits_left -= 2;
     int start = r.position();
     if (id == 2 && channels == 1 && ps != nullptr && !ps_found) {
       // ps_found also marks parametric stereo data that failed to read, so the caller can say so.
       ps_found = true;
-      if (!ps->read(r, bits_left)) return false;
+      const bool read = ps->read(r, bits_left);
+      TraceSpan(r, "ps_data()", read ? "" : "does not parse", start);
+      if (!read) return false;
     } else {
       r.skip(bits_left);
+      TraceSpan(r, "bs_extension_data", "", start);
     }
     bits_left -= r.position() - start;
     if (bits_left < 0) return false;
@@ -195,31 +228,38 @@ bool ReadExtended(SbrBitReader& r, int channels, PsBitstream* ps, bool& ps_found
 }  // namespace
 
 void ReadHeader(SbrBitReader& r, Header& h) {
-  h.amp_res = static_cast<int>(r.bit());
-  h.start_freq = static_cast<int>(r.read(4));
-  h.stop_freq = static_cast<int>(r.read(4));
-  h.xover_band = static_cast<int>(r.read(3));
-  r.read(2);  // reserved
-  int extra1 = static_cast<int>(r.bit());
-  int extra2 = static_cast<int>(r.bit());
+  if (SyntaxTracer* t = r.tracer()) t->open("sbr_header()", r.frame_bit());
+  const auto read = [&r](const char* name, int bits) {
+    const int value = static_cast<int>(r.read(bits));
+    Trace(r, name, value, bits);
+    return value;
+  };
+  h.amp_res = read("bs_amp_res", 1);
+  h.start_freq = read("bs_start_freq", 4);
+  h.stop_freq = read("bs_stop_freq", 4);
+  h.xover_band = read("bs_xover_band", 3);
+  read("bs_reserved", 2);
+  int extra1 = read("bs_header_extra_1", 1);
+  int extra2 = read("bs_header_extra_2", 1);
   h.freq_scale = 2;
   h.alter_scale = 1;
   h.noise_bands = 2;
   if (extra1) {
-    h.freq_scale = static_cast<int>(r.read(2));
-    h.alter_scale = static_cast<int>(r.bit());
-    h.noise_bands = static_cast<int>(r.read(2));
+    h.freq_scale = read("bs_freq_scale", 2);
+    h.alter_scale = read("bs_alter_scale", 1);
+    h.noise_bands = read("bs_noise_bands", 2);
   }
   h.limiter_bands = 2;
   h.limiter_gains = 2;
   h.interpol_freq = 1;
   h.smoothing_mode = 1;
   if (extra2) {
-    h.limiter_bands = static_cast<int>(r.read(2));
-    h.limiter_gains = static_cast<int>(r.read(2));
-    h.interpol_freq = static_cast<int>(r.bit());
-    h.smoothing_mode = static_cast<int>(r.bit());
+    h.limiter_bands = read("bs_limiter_bands", 2);
+    h.limiter_gains = read("bs_limiter_gains", 2);
+    h.interpol_freq = read("bs_interpol_freq", 1);
+    h.smoothing_mode = read("bs_smoothing_mode", 1);
   }
+  if (SyntaxTracer* t = r.tracer()) t->close(r.frame_bit());
 }
 
 bool ReadData(SbrBitReader& r, int channels, const Header& h, const FrequencyTables& t, ChannelFrame ch[2],
@@ -227,15 +267,23 @@ bool ReadData(SbrBitReader& r, int channels, const Header& h, const FrequencyTab
   ps_found = false;
   coupling = 0;
   if (channels == 1) {
-    if (r.bit()) r.read(4);
+    const unsigned extra = r.bit();
+    Trace(r, "bs_data_extra", extra, 1);
+    if (extra) Trace(r, "bs_reserved", r.read(4), 4);
+    const int envelopes_at = r.position();
     if (!ReadGrid(r, h, ch[0])) return false;
     ReadDtdf(r, ch[0]);
     ReadInvf(r, t, ch[0]);
     if (!ReadEnvelope(r, t, ch[0], false) || !ReadNoise(r, t, ch[0], false)) return false;
     ReadSinusoids(r, t, ch[0]);
+    TraceEnvelopes(r, ch[0], envelopes_at);
   } else {
-    if (r.bit()) r.read(8);
+    const unsigned extra = r.bit();
+    Trace(r, "bs_data_extra", extra, 1);
+    if (extra) Trace(r, "bs_reserved", r.read(8), 8);
     coupling = static_cast<int>(r.bit());
+    Trace(r, "bs_coupling", coupling, 1);
+    const int envelopes_at = r.position();
     if (coupling) {
       if (!ReadGrid(r, h, ch[0])) return false;
       ch[1] = ch[0];
@@ -256,6 +304,7 @@ bool ReadData(SbrBitReader& r, int channels, const Header& h, const FrequencyTab
     }
     ReadSinusoids(r, t, ch[0]);
     ReadSinusoids(r, t, ch[1]);
+    TraceEnvelopes(r, ch[0], envelopes_at);
   }
   if (!ReadExtended(r, channels, ps, ps_found)) return false;
   return !r.overrun();

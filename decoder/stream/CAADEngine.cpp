@@ -4,15 +4,10 @@
 #include "input/CInputManager.h"
 #include "input/ConfigChecks.h"
 #include "syntax/CAACDecoder.h"
+#include "syntax/SyntaxCodes.h"
 
 #include <cstdio>
 #include <new>
-
-namespace {
-
-constexpr const char* kPastFrameEnd = "Raw data block runs past the end of the frame";
-
-} // namespace
 
 CAADEngine::CAADEngine() = default;
 
@@ -183,7 +178,7 @@ int CAADEngine::decode_step(const uint8_t* data, int64_t length, uint8_t* out, i
             const int64_t frame_end = input_->frame_start() + state_.adts_header.frame_length;
             if ((block > 0 && unit.overrun()) || (block == MELIORA_OK && unit.bit_position() > 8 * frame_end)) {
                 block = MELIORA_ERR_CRC;
-                reason = kPastFrameEnd;
+                reason = kPastFrameEndText;
             }
             // Of a frame with several raw data blocks only the first is decoded. The frame is all
             // there, so a block that overran it leaves the reader usable at its end.

@@ -1,6 +1,7 @@
 #include "input/ConfigChecks.h"
 #include "stream/CAADEngine.h"
 #include "stream/StreamObject.h"
+#include "trace/TraceFrameControl.h"
 
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,8 @@ int32_t stream_control(AACin_Audio_stream* stream, int64_t, uint32_t code, void*
             std::snprintf(static_cast<char*>(record), static_cast<size_t>(size), "%s", s.failure_text);
         }
         return s.failed_units;
+    case CTRL_TRACE_FRAME:
+        return trace_frame_control(record, size);
     case CTRL_GET_ELEMENT_COUNTS:
         if (record == nullptr || size != MELIORA_ELEMENT_COUNTS_SIZE) {
             return MELIORA_ERR_INVALID;

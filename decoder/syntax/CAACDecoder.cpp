@@ -10,6 +10,9 @@
 #include "stream/DecodingState.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
+#include "syntax/SyntaxNames.h"
+#include "syntax/SyntaxSummaries.h"
+#include "syntax/SyntaxTrace.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ int CAACDecoder::take_slot()
 
 int CAACDecoder::decode_single(CBitstreamReader& reader, int slot, int role)
 {
-    reader.read_bits(4);  // element_instance_tag: elements go to slots in order of appearance
+    const uint32_t tag = reader.read_bits(4);  // elements go to slots in order of appearance
+    syntax_trace::field(reader, "element_instance_tag", tag, 4);
     slots_[slot]->channel->role = role;
     return element_parsers::parse_individual_channel_stream(reader, state_->frame, *slots_[slot], false);
 }
@@ -63,8 +67,9 @@ int CAACDecoder::decode_pair(CBitstreamReader& reader, int slot)
     ChannelSlot& second_slot = *slots_[slot + 1];
     CChannel& first = *first_slot.channel;
     CChannel& second = *second_slot.channel;
-    reader.read_bits(4);  // element_instance_tag
+    syntax_trace::field(reader, "element_instance_tag", reader.read_bits(4), 4);
     const bool common_window = reader.read_bit() != 0;
+    syntax_trace::field(reader, "common_window", common_window, 1);
     first.role = CChannel::kPairFirst;
     second.role = CChannel::kPairSecond;
     if (!first.ms) first.ms.reset(new (std::nothrow) MsData());
@@ -76,10 +81,13 @@ int CAACDecoder::decode_pair(CBitstreamReader& reader, int slot)
     if (common_window) {
         if ((rc = element_parsers::parse_ics_info(reader, state_->frame, first, &second)) != kParsed) return rc;
         ms.ms_mask_present = static_cast<int>(reader.read_bits(2));
+        syntax_trace::field(reader, "ms_mask_present", ms.ms_mask_present, 2, syntax_names::ms_mask_present);
         if (ms.ms_mask_present == 3) return syntax_fail(kErrSyntax, "Mid-side mask reserved value");
         if (ms.ms_mask_present == 1) {
+            const int64_t at = reader.bit_position();
             for (int g = 0; g < first.num_window_groups; ++g)
                 for (int sfb = 0; sfb < first.max_sfb; ++sfb) ms.ms_used[g][sfb] = static_cast<uint8_t>(reader.read_bit());
+            if (SyntaxTracer* t = reader.tracer()) syntax_summaries::ms_used(*t, first, ms, at, reader.bit_position());
         }
     }
     rc = element_parsers::parse_individual_channel_stream(reader, state_->frame, first_slot, common_window);
@@ -90,6 +98,7 @@ int CAACDecoder::decode_pair(CBitstreamReader& reader, int slot)
         // the first is shorter; a dry parse feeds those bits, then the second channel gets its own.
         if (reader.crc_active()) {
             const CBitstreamReader::Position position = reader.save();
+            const syntax_trace::Silence silence(reader);
             element_parsers::parse_individual_channel_stream(reader, state_->frame, second_slot, common_window);
             reader.restore(position);
             reader.crc_finish();
@@ -115,6 +124,8 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
     int previous_slot = -1;
     int id = static_cast<int>(reader.read_bits(3));
     while (id != kEnd) {
+        syntax_trace::open_at(reader, syntax_names::element_group(id), reader.bit_position() - 3);
+        syntax_trace::field(reader, "id_syn_ele", id, 3, syntax_names::element);
         int rc = kParsed;
         int channels = 0;
         int first_slot = -1;
@@ -179,6 +190,7 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
             }
             return rc;
         }
+        syntax_trace::close(reader);
         if (channels > 0) {
             elements_[element_total_++] = BlockElement{id, first_slot, channels};
             block_channels_ += channels;
@@ -187,6 +199,7 @@ int CAACDecoder::decode_block(CBitstreamReader& reader)
         previous_slot = first_slot;
         id = static_cast<int>(reader.read_bits(3));
     }
+    syntax_trace::field(reader, "id_syn_ele", id, 3, syntax_names::element);
     if (reader.overrun()) return latm ? kErrSyntax : kMoreData;
     if (block_channels_ == 0) return syntax_fail(kErrSyntax, "Raw data block without a channel element");
     if (state_->crc_active && !state_->ignore_crc &&

@@ -8,6 +8,9 @@
 #include "syntax/CChannel.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
+#include "syntax/SyntaxNames.h"
+#include "syntax/SyntaxSummaries.h"
+#include "syntax/SyntaxTrace.h"
 #include "tables/BandTables.h"
 
 namespace element_parsers {
@@ -32,10 +35,16 @@ bool make_prediction(CChannel& channel)
 
 void read_ltp_data(CBitstreamReader& reader, LtpData& ltp, int max_sfb)
 {
+    syntax_trace::open(reader, "ltp_data()");
     ltp.ltp_lag = static_cast<int>(reader.read_bits(11));
+    syntax_trace::field(reader, "ltp_lag", ltp.ltp_lag, 11);
     ltp.ltp_coef = static_cast<int>(reader.read_bits(3));
+    syntax_trace::field(reader, "ltp_coef", ltp.ltp_coef, 3);
     const int bands = std::min(max_sfb, 40);
+    const int64_t at = reader.bit_position();
     for (int sfb = 0; sfb < bands; ++sfb) ltp.ltp_long_used[sfb] = static_cast<uint8_t>(reader.read_bit());
+    if (SyntaxTracer* t = reader.tracer()) syntax_summaries::flags(*t, "ltp_long_used", ltp.ltp_long_used, bands, at);
+    syntax_trace::close(reader);
 }
 
 void build_window_groups(CChannel& channel, uint32_t grouping)
@@ -70,27 +79,35 @@ int read_long_window_side_info(CBitstreamReader& reader, const FrameConfig& fram
     }
 
     const bool data_present = reader.read_bit() != 0;
+    syntax_trace::field(reader, "predictor_data_present", data_present, 1);
     if (frame.object_type == kAacMain) {
         PredictionData& prediction = *first.prediction;
         prediction.predictor_data_present = data_present;
         if (data_present) {
             prediction.predictor_reset = reader.read_bit() != 0;
+            syntax_trace::field(reader, "predictor_reset", prediction.predictor_reset, 1);
             if (prediction.predictor_reset) {
                 prediction.predictor_reset_group_number = static_cast<int>(reader.read_bits(5));
+                syntax_trace::field(reader, "predictor_reset_group_number", prediction.predictor_reset_group_number, 5);
                 if (prediction.predictor_reset_group_number == 0 || prediction.predictor_reset_group_number == 31)
                     return syntax_fail(kErrSyntax, "Invalid prediction reset group number");
             }
+            const int64_t at = reader.bit_position();
             for (int sfb = 0; sfb < prediction.predicted_bands; ++sfb)
                 prediction.prediction_used[sfb] = static_cast<uint8_t>(reader.read_bit());
+            if (SyntaxTracer* t = reader.tracer())
+                syntax_summaries::flags(*t, "prediction_used", prediction.prediction_used, prediction.predicted_bands, at);
         }
         return kParsed;
     }
     if (!data_present) return kParsed;
     if (frame.strict) return syntax_fail(kErrSyntax, "Prediction is not allowed in this object type");
     first.ltp->ltp_data_present = reader.read_bit() != 0;
+    syntax_trace::field(reader, "ltp_data_present", first.ltp->ltp_data_present, 1);
     if (first.ltp->ltp_data_present) read_ltp_data(reader, *first.ltp, first.max_sfb);
     if (second) {
         second->ltp->ltp_data_present = reader.read_bit() != 0;
+        syntax_trace::field(reader, "ltp_data_present", second->ltp->ltp_data_present, 1);
         if (second->ltp->ltp_data_present) read_ltp_data(reader, *second->ltp, first.max_sfb);
     }
     return kParsed;
@@ -126,9 +143,12 @@ int parse_ics_info(CBitstreamReader& reader, const FrameConfig& frame, CChannel&
     if (sf < 0 || sf >= meliora::num_sampling_frequency_indexes)
         return syntax_fail(kErrUnsupported, "Sampling frequency index is not supported");
 
-    reader.read_bit();  // ics_reserved_bit
+    syntax_trace::open(reader, "ics_info()");
+    syntax_trace::field(reader, "ics_reserved_bit", reader.read_bit(), 1);
     first.window_sequence = static_cast<int>(reader.read_bits(2));
+    syntax_trace::field(reader, "window_sequence", first.window_sequence, 2, syntax_names::window_sequence);
     first.window_shape = static_cast<int>(reader.read_bit());
+    syntax_trace::field(reader, "window_shape", first.window_shape, 1, syntax_names::window_shape);
     if (second) {
         second->window_sequence = first.window_sequence;
         second->window_shape = first.window_shape;
@@ -139,13 +159,16 @@ int parse_ics_info(CBitstreamReader& reader, const FrameConfig& frame, CChannel&
 
     if (first.window_sequence == meliora::EIGHT_SHORT_SEQUENCE) {
         first.max_sfb = static_cast<int>(reader.read_bits(4));
+        syntax_trace::field(reader, "max_sfb", first.max_sfb, 4);
         const uint32_t grouping = reader.read_bits(7);
         first.num_swb = meliora::num_swb(sf, true);
         first.swb_offset = meliora::swb_offsets(sf, true);
-        if (first.max_sfb > first.num_swb) return syntax_fail(kErrSyntax, kMaxSfbText);
         build_window_groups(first, grouping);
+        if (SyntaxTracer* t = reader.tracer()) syntax_summaries::scale_factor_grouping(*t, first, grouping, reader.bit_position() - 7);
+        if (first.max_sfb > first.num_swb) return syntax_fail(kErrSyntax, kMaxSfbText);
     } else {
         first.max_sfb = static_cast<int>(reader.read_bits(6));
+        syntax_trace::field(reader, "max_sfb", first.max_sfb, 6);
         first.num_swb = meliora::num_swb(sf, false);
         first.swb_offset = meliora::swb_offsets(sf, false);
         if (first.max_sfb > first.num_swb) return syntax_fail(kErrSyntax, kMaxSfbText);
@@ -153,6 +176,7 @@ int parse_ics_info(CBitstreamReader& reader, const FrameConfig& frame, CChannel&
         if (rc != kParsed) return rc;
     }
     if (second) take_over_common_window(frame, first, *second);
+    syntax_trace::close(reader);
     return kParsed;
 }
 

@@ -3,6 +3,7 @@
 #include "syntax/CAACDecoder.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
+#include "syntax/SyntaxTrace.h"
 
 namespace element_parsers {
 
@@ -10,12 +11,18 @@ int parse_pulse_data(CBitstreamReader& reader, const CChannel& channel, ChannelS
 {
     if (channel.window_sequence == meliora::EIGHT_SHORT_SEQUENCE)
         return syntax_fail(kErrSyntax, "Pulse data present for short windows");
+    syntax_trace::open(reader, "pulse_data()");
     slot.number_pulse = static_cast<int>(reader.read_bits(2));
+    syntax_trace::field(reader, "number_pulse", slot.number_pulse, 2);
     slot.pulse_start_sfb = static_cast<int>(reader.read_bits(6));
+    syntax_trace::field(reader, "pulse_start_sfb", slot.pulse_start_sfb, 6);
     for (int i = 0; i <= slot.number_pulse; ++i) {
         slot.pulse_offset[i] = static_cast<int>(reader.read_bits(5));
+        syntax_trace::field_at(reader, "pulse_offset", i, slot.pulse_offset[i], 5);
         slot.pulse_amp[i] = static_cast<int>(reader.read_bits(4));
+        syntax_trace::field_at(reader, "pulse_amp", i, slot.pulse_amp[i], 4);
     }
+    syntax_trace::close(reader);
     return kParsed;
 }
 

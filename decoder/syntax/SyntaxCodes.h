@@ -9,6 +9,9 @@ constexpr int kErrAllocation = -3;
 constexpr int kErrUnsupported = -4;
 constexpr int kErrSyntax = -5;
 
+// Why an ADTS frame whose raw data block overran the frame fails.
+constexpr const char* kPastFrameEndText = "Raw data block runs past the end of the frame";
+
 // Writes a plain text into the last-error text and returns code.
 inline int syntax_fail(int code, const char* text)
 {
