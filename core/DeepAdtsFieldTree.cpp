@@ -12,19 +12,22 @@ bool IsGroup(const std::string& Name)
     return Name.size() > 2 && Name.compare(Name.size() - 2, 2, "()") == 0;
 }
 
-std::string NodeText(const TSyntaxTraceNode& Node)
+// A summary line under a group spans the group's bits; its own bit count would only repeat them.
+std::string NodeText(const TSyntaxTraceNode& Node, bool Summary)
 {
-    if (Node.Name == "error")
+    if (Node.Name == "error" || Summary)
         return FormatAdtsFieldLine(Node.Name, Node.Value, "");
-    if (IsGroup(Node.Name) && Node.Value.empty())
-        return Node.Name;
+    if (Node.Value.empty())
+        return IsGroup(Node.Name) ? Node.Name : Node.Name + FormatBitCount(Node.BitLength);
     return FormatAdtsFieldLine(Node.Name, Node.Value, FormatBitCount(Node.BitLength));
 }
 
-TAdtsFieldNode MakeNode(const TSyntaxTraceNode& Node)
+TAdtsFieldNode MakeNode(const TSyntaxTraceNode& Node, const TSyntaxTraceNode* Parent)
 {
+    const bool summary = Parent && Node.BitOffset == Parent->BitOffset && Node.BitLength == Parent->BitLength &&
+                         Node.BitLength > 0;
     TAdtsFieldNode node;
-    node.Text = NodeText(Node);
+    node.Text = NodeText(Node, summary);
     node.Name = Node.Name;
     node.Value = Node.Value;
     node.BitOffset = Node.BitOffset;
@@ -33,12 +36,13 @@ TAdtsFieldNode MakeNode(const TSyntaxTraceNode& Node)
 }
 
 // The subtree of the node at Index (its descendants follow it with greater depths); Index moves past it.
-TAdtsFieldNode TakeSubtree(const std::vector<TSyntaxTraceNode>& Nodes, std::size_t& Index)
+TAdtsFieldNode TakeSubtree(const std::vector<TSyntaxTraceNode>& Nodes, std::size_t& Index,
+                           const TSyntaxTraceNode* Parent = nullptr)
 {
-    const int depth = Nodes[Index].Depth;
-    TAdtsFieldNode node = MakeNode(Nodes[Index++]);
-    while (Index < Nodes.size() && Nodes[Index].Depth > depth)
-        node.Children.push_back(TakeSubtree(Nodes, Index));
+    const TSyntaxTraceNode& self = Nodes[Index++];
+    TAdtsFieldNode node = MakeNode(self, Parent);
+    while (Index < Nodes.size() && Nodes[Index].Depth > self.Depth)
+        node.Children.push_back(TakeSubtree(Nodes, Index, &self));
     return node;
 }
 

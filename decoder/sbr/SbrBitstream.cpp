@@ -25,7 +25,8 @@ void TraceSpan(const SbrBitReader& r, const char* name, const char* value, int s
 void TraceEnvelopes(const SbrBitReader& r, const ChannelFrame& c, int start) {
   if (SyntaxTracer* t = r.tracer())
     t->text("sbr_grid() to sbr_sinusoidal_coding()",
-            std::to_string(c.num_env) + " envelopes, " + std::to_string(c.num_noise) + " noise floors",
+            std::to_string(c.num_env) + (c.num_env == 1 ? " envelope, " : " envelopes, ") +
+                std::to_string(c.num_noise) + (c.num_noise == 1 ? " noise floor" : " noise floors"),
             r.frame_bit() - (r.position() - start), r.position() - start);
 }
 

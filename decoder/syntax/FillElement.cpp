@@ -22,7 +22,7 @@ constexpr const char* kDrcOverrunText = "Dynamic range information runs past the
 // The bits of the payload that are not read.
 void skip_rest(CBitstreamReader& reader, int64_t bits)
 {
-    if (SyntaxTracer* t = reader.tracer(); t && bits > 0) t->text("other_bits", std::to_string(bits) + " bits", reader.bit_position(), bits);
+    if (SyntaxTracer* t = reader.tracer(); t && bits > 0) t->text("other_bits", "", reader.bit_position(), bits);
     reader.skip_bits_no_crc(bits);
 }
 
