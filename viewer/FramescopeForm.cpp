@@ -107,6 +107,10 @@ void TFramescopeForm::CreateControls()
     statusBar()->addWidget(FStatusLabel, 1);
     statusBar()->setSizeGripEnabled(true);
 
+    connect(TreeView1, &TFieldTreeView::FieldSelected, this, [this](qint64 BitOffset, qint64 BitLength) {
+        if (FHexView)
+            FHexView->SetFieldSelection(BitOffset, BitLength);
+    });
     ListView1->OnKeyDown = [this](int key) { ListView1KeyDown(key); };
     ListView1->OnKeyUp = [this] { ListView1KeyUp(); };
     ListView1->OnMouseDown = [this] { ListView1MouseDown(); };

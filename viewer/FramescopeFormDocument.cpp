@@ -230,7 +230,7 @@ void TFramescopeForm::UpdatePack(int64_t Offset)
             FHexView->RefreshFileData(Offset);
             FHexView->SetSelection(Offset, FUpdatePackFrame.adts_variable_header.frame_length);
         }
-        TreeView1->ShowFrame(FUpdatePackFrame);
+        TreeView1->ShowFrame(FUpdatePackFrame, *FFileStream, Offset);
     } catch (...) {
         LogDebugMessage("Error in TFramescopeForm.UpdatePack call...");
     }

@@ -101,6 +101,32 @@ void THexView::ClearSelection()
     SetSelection(0, 0);
 }
 
+THexView::TFieldBytes THexView::FieldBytes(int64_t BitOffset, int64_t BitLength)
+{
+    TFieldBytes bytes;
+    if (BitOffset < 0 || BitLength <= 0)
+        return bytes;
+    const int64_t end = BitOffset + BitLength; // one past the last bit
+    bytes.First = BitOffset / 8;
+    bytes.Last = (end - 1) / 8;
+    bytes.FirstPartial = BitOffset % 8 != 0 || (bytes.First == bytes.Last && end % 8 != 0);
+    bytes.LastPartial = end % 8 != 0 || (bytes.First == bytes.Last && BitOffset % 8 != 0);
+    return bytes;
+}
+
+void THexView::SetFieldSelection(int64_t BitOffset, int64_t BitLength)
+{
+    FFieldBitOffset = BitLength > 0 ? BitOffset : -1;
+    FFieldBitLength = BitLength > 0 ? BitLength : 0;
+    const TFieldBytes bytes = FieldBytes(FFieldBitOffset, FFieldBitLength);
+    const int64_t shownFirst = FLastRefreshOffset / 16 * 16;
+    const int64_t shownEnd = shownFirst + 16 * int64_t(LinesShown());
+    if (bytes.Last >= bytes.First && FLastRefreshOffset >= 0 && (bytes.First < shownFirst || bytes.First >= shownEnd))
+        RefreshFileData(bytes.First);
+    else
+        RefreshFileData(-1);
+}
+
 int THexView::LinesShown() const
 {
     const int height = FRichEdit ? FRichEdit->viewport()->height() : 0;
@@ -136,8 +162,7 @@ void THexView::Refresh(int64_t Offset, bool FromScrollBar)
 
         FRichEdit->setUpdatesEnabled(false);
         FRichEdit->setPlainText(text.join(QLatin1Char('\n')));
-        if (FSelectionLength > 0)
-            MarkSelection(first, int(text.size()));
+        MarkSelection(first, int(text.size()));
         FRichEdit->setUpdatesEnabled(true);
 
         FLastRefreshOffset = Offset;
@@ -158,27 +183,59 @@ void THexView::MarkSelection(int64_t FirstLineOffset, int LineCount)
     marked.setForeground(QColor(Qt::blue));
     marked.setFontWeight(QFont::Bold);
     marked.setBackground(QColor(255, 255, 160));
+    if (FSelectionLength > 0)
+        MarkBytes(FirstLineOffset, LineCount, FSelectionStartOffset, FSelectionStartOffset + FSelectionLength, marked);
 
-    const int64_t selStart = FSelectionStartOffset;
-    const int64_t selEnd = FSelectionStartOffset + FSelectionLength;
+    const TFieldBytes field = FieldBytes(FFieldBitOffset, FFieldBitLength);
+    if (field.Last < field.First)
+        return;
+    QTextCharFormat whole;
+    whole.setForeground(QColor(Qt::black));
+    whole.setFontWeight(QFont::Bold);
+    whole.setBackground(FieldColor());
+    QTextCharFormat partial = whole;
+    partial.setBackground(PartialFieldColor());
+    partial.setFontUnderline(true);
+    MarkBytes(FirstLineOffset, LineCount, field.First, field.Last + 1, whole);
+    if (field.FirstPartial)
+        MarkBytes(FirstLineOffset, LineCount, field.First, field.First + 1, partial);
+    if (field.LastPartial)
+        MarkBytes(FirstLineOffset, LineCount, field.Last, field.Last + 1, partial);
+}
+
+const QColor& THexView::FieldColor()
+{
+    static const QColor color(255, 170, 80);
+    return color;
+}
+
+const QColor& THexView::PartialFieldColor()
+{
+    static const QColor color(255, 222, 185);
+    return color;
+}
+
+void THexView::MarkBytes(int64_t FirstLineOffset, int LineCount, int64_t Start, int64_t End,
+                         const QTextCharFormat& Format)
+{
     QTextDocument* document = FRichEdit->document();
     QTextCursor cursor(document);
     for (int line = 0; line < LineCount; ++line) {
         const int64_t lineStart = FirstLineOffset + int64_t(line) * 16;
         const QTextBlock block = document->findBlockByNumber(line);
         const int64_t lineEnd = lineStart + std::min<int64_t>(16, (block.length() - 1 - CharColumn));
-        if (selEnd <= lineStart || selStart >= lineEnd)
+        if (End <= lineStart || Start >= lineEnd)
             continue;
-        const int b = int(std::max<int64_t>(selStart, lineStart) - lineStart);
-        const int e = int(std::min<int64_t>(selEnd, lineEnd) - lineStart);
+        const int b = int(std::max<int64_t>(Start, lineStart) - lineStart);
+        const int e = int(std::min<int64_t>(End, lineEnd) - lineStart);
         const int count = e - b;
         const int base = block.position();
         cursor.setPosition(base + HexColumn + 3 * b);
         cursor.setPosition(base + HexColumn + 3 * b + 3 * count - 1, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(marked);
+        cursor.mergeCharFormat(Format);
         cursor.setPosition(base + CharColumn + b);
         cursor.setPosition(base + CharColumn + b + count, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(marked);
+        cursor.mergeCharFormat(Format);
     }
 }
 

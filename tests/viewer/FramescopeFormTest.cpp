@@ -106,7 +106,8 @@ TEST_F(FramescopeFormTest, RowsShowOffsetsLengthsAndHeaderValues)
     EXPECT_EQ(root->child(0)->background(0).color(), QColor(246, 246, 246));
     EXPECT_EQ(root->child(1)->background(0).style(), Qt::NoBrush);
     EXPECT_TRUE(form->TreeView1->CopyText().startsWith("adts_frame()\r\nadts_fixed_header()\r\nsyncword"));
-    EXPECT_EQ(form->TreeView1->CopyText().count("\r\n"), 1 + 4 + 10 + 5);
+    // raw_data_block() holds a note: the test program's own folder has no decoder library.
+    EXPECT_EQ(form->TreeView1->CopyText().count("\r\n"), 1 + 4 + 10 + 5 + 1);
     EXPECT_TRUE(form->Memo1->toPlainText().startsWith("0x0000000000000000   FF F1 50 80"));
 
     // Copying the list: every cell followed by ", ", each row by a line break.

@@ -152,3 +152,23 @@ TEST_F(HexViewTest, ScrollBarMovesByLinesPagesAndThumb)
     QTest::qWait(50);
     EXPECT_EQ(edit.document()->blockCount(), view.LinesShown());
 }
+
+TEST(HexFieldBytes, WholeAndPartlyUsedBytesOfAField)
+{
+    struct Case { int64_t Bit, Bits, First, Last; bool FirstPartial, LastPartial; };
+    const Case cases[] = {
+        {16, 8, 2, 2, false, false},  // one whole byte
+        {12, 1, 1, 1, true, true},    // one bit inside a byte
+        {13, 11, 1, 2, true, false},  // ends on a byte boundary
+        {16, 13, 2, 3, false, true},  // starts on one
+        {199, 26, 24, 28, true, true}, // starts and ends mid-byte, whole bytes between
+    };
+    for (const Case& c : cases) {
+        const THexView::TFieldBytes b = THexView::FieldBytes(c.Bit, c.Bits);
+        EXPECT_EQ(b.First, c.First) << c.Bit;
+        EXPECT_EQ(b.Last, c.Last) << c.Bit;
+        EXPECT_EQ(b.FirstPartial, c.FirstPartial) << c.Bit;
+        EXPECT_EQ(b.LastPartial, c.LastPartial) << c.Bit;
+    }
+    EXPECT_LT(THexView::FieldBytes(-1, 0).Last, THexView::FieldBytes(-1, 0).First); // no field
+}
