@@ -4,12 +4,15 @@
 
 #include "ps/PsBitstream.h"
 #include "sbr/SbrHuffmanDecoder.h"
-#include "syntax/SyntaxNames.h"
 #include "syntax/SyntaxTracer.h"
 #include "tables/sbr_tables.h"
 
 namespace sbr {
 namespace {
+
+const char* ExtensionIdName(uint32_t id) {
+  return id == 2 ? "EXTENSION_ID_PS" : nullptr;
+}
 
 // Trace hooks: one pointer test each, once per payload or header, never per band.
 void Trace(const SbrBitReader& r, const char* name, unsigned value, int bits, SyntaxMeaning meaning = nullptr) {
@@ -206,7 +209,7 @@ bool ReadExtended(SbrBitReader& r, int channels, PsBitstream* ps, bool& ps_found
   int bits_left = 8 * cnt;
   while (bits_left > 7) {
     int id = static_cast<int>(r.read(2));
-    Trace(r, "bs_extension_id", id, 2, syntax_names::sbr_extension_id);
+    Trace(r, "bs_extension_id", id, 2, ExtensionIdName);
     bits_left -= 2;
     int start = r.position();
     if (id == 2 && channels == 1 && ps != nullptr && !ps_found) {

@@ -72,14 +72,4 @@ const char* pce_object_type(uint32_t value)
     return pick(names, value);
 }
 
-const char* sbr_extension_id(uint32_t value)
-{
-    return value == 2 ? "EXTENSION_ID_PS" : nullptr;
-}
-
-const char* boolean(uint32_t value)
-{
-    return value ? "yes" : "no";
-}
-
 } // namespace syntax_names

@@ -13,7 +13,5 @@ const char* ms_mask_present(uint32_t value);
 const char* section_codebook(uint32_t sect_cb);
 const char* extension_type(uint32_t value);
 const char* pce_object_type(uint32_t value);
-const char* sbr_extension_id(uint32_t value);
-const char* boolean(uint32_t value);
 
 } // namespace syntax_names
