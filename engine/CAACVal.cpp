@@ -4,6 +4,9 @@
 #include "adts_frame.h"
 #include "frame_search.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tessaly {
 
 namespace {
@@ -19,10 +22,35 @@ frame_search search(const uint8_t* data, int32_t length, int32_t start, bool end
 
 CAACVal::CAACVal(int32_t capacity) : buffer_(capacity, false) {}
 
+bool CAACVal::Append(const uint8_t* bytes, int32_t count)
+{
+    if (!buffer_.Append(bytes, count))
+        return false;
+    appended_ += count;
+    constexpr int32_t window = static_cast<int32_t>(media_tags::kTrailingTagWindow);
+    if (count >= window) {
+        std::memcpy(tail_, bytes + count - window, window);
+        tail_length_ = window;
+    } else if (count > 0) {
+        const int32_t keep = std::min(tail_length_, window - count);
+        std::memmove(tail_, tail_ + tail_length_ - keep, static_cast<size_t>(keep));
+        std::memcpy(tail_ + keep, bytes, static_cast<size_t>(count));
+        tail_length_ = keep + count;
+    }
+    return true;
+}
+
 void CAACVal::Clear()
 {
     buffer_.Clear();
     junk_ = 0;
+    tag_bytes_ = 0;
+    tag_bytes_before_current_ = 0;
+    consumed_ = 0;
+    appended_ = 0;
+    junk_after_last_unit_ = 0;
+    tail_length_ = 0;
+    tags_.clear();
     end_of_stream_ = false;
     held_frame_ = nullptr;
     held_length_ = 0;
@@ -42,7 +70,43 @@ int32_t CAACVal::MinimumFrameBytes() const
 void CAACVal::Discard(int32_t count)
 {
     junk_ += count;
+    junk_after_last_unit_ += count;
+    consumed_ += count;
     buffer_.Drop(count);
+}
+
+void CAACVal::AddTag(media_tags::tag_format format, int64_t offset, int64_t size, const uint8_t* bytes)
+{
+    found_tag tag{format, offset, size, false, 0};
+    if (bytes != nullptr)
+        tag.has_timestamp = media_tags::transport_stream_timestamp(bytes, size, tag.ticks);
+    tags_.push_back(tag);
+}
+
+bool CAACVal::TagStartsAt(const uint8_t* data, int32_t available, bool& wait) const
+{
+    int64_t size = 0;
+    const media_tags::id3v2_probe probe = media_tags::probe_id3v2(data, available, size);
+    wait = !end_of_stream_ && (probe == media_tags::id3v2_probe::incomplete ||
+                               (probe == media_tags::id3v2_probe::tag && size <= kMaxTagBytes && size > available));
+    return probe == media_tags::id3v2_probe::tag && size <= kMaxTagBytes && size <= available;
+}
+
+CAACVal::front_tag CAACVal::TakeTagAtFront()
+{
+    const uint8_t* data = buffer_.Pending();
+    const int32_t pending = buffer_.PendingSize();
+    bool wait = false;
+    if (!TagStartsAt(data, pending, wait))
+        return wait ? front_tag::wait : front_tag::none;
+    int64_t size = 0;
+    media_tags::probe_id3v2(data, pending, size);
+    AddTag(media_tags::tag_format::id3v2, consumed_, size, data);
+    tag_bytes_ += size;
+    consumed_ += size;
+    junk_after_last_unit_ = 0;
+    buffer_.Drop(static_cast<int32_t>(size));
+    return front_tag::taken;
 }
 
 bool CAACVal::GetNextAACFrame()
@@ -52,12 +116,25 @@ bool CAACVal::GetNextAACFrame()
         return false;
     }
     junk_before_current_ = 0;
+    tag_bytes_before_current_ = 0;
     for (;;) {
+        const front_tag tag = TakeTagAtFront();
+        if (tag == front_tag::taken)
+            continue;
+        if (tag == front_tag::wait)
+            return false;
         const int32_t pending = buffer_.PendingSize();
         if (pending < 5)
             return false;
         int32_t start = 0;
         const frame_search found = search(buffer_.Pending(), pending, 0, end_of_stream_, &start);
+        // A tag may start in the bytes before the frame start (not at the front: that was judged).
+        const int32_t before = found == frame_search::not_found ? pending : start;
+        const int64_t tag_at = before > 1 ? media_tags::find_id3v2(buffer_.Pending() + 1, before - 1) : -1;
+        if (tag_at >= 0) {
+            Discard(static_cast<int32_t>(tag_at + 1));
+            continue;
+        }
         if (found == frame_search::not_found) {
             // The last byte may still begin a start code together with the next piece.
             Discard(pending - 1);
@@ -113,9 +190,11 @@ bool CAACVal::TakeFrameAtFront(bool& stop)
             // A frame start inside the frame is harmless when another one follows at the declared end.
             int32_t at_end = 0;
             const frame_search end = search(data + length, pending - length, 0, end_of_stream_, &at_end);
-            if (end == frame_search::cut && at_end == 0)
+            bool wait_for_tag = false;
+            const bool tag_at_end = TagStartsAt(data + length, pending - length, wait_for_tag);
+            if ((end == frame_search::cut && at_end == 0) || wait_for_tag)
                 return false;
-            if ((end == frame_search::found && at_end == 0) || (end_of_stream_ && pending == length))
+            if ((end == frame_search::found && at_end == 0) || tag_at_end || (end_of_stream_ && pending == length))
                 junk_up_to_next = false;
         }
         if (junk_up_to_next) {
@@ -136,6 +215,9 @@ void CAACVal::Hold(const uint8_t* frame, int32_t length, int32_t declared_length
     current_declared_length_ = declared_length;
     junk_before_current_ = junk_;
     junk_ = 0;
+    tag_bytes_before_current_ = tag_bytes_;
+    tag_bytes_ = 0;
+    junk_after_last_unit_ = 0;
 }
 
 void CAACVal::ReleaseAACFrame()
@@ -145,13 +227,20 @@ void CAACVal::ReleaseAACFrame()
         return;
     }
     buffer_.Drop(held_length_);
+    consumed_ += held_length_;
     held_frame_ = nullptr;
     held_length_ = 0;
 }
 
 void CAACVal::GetRemainingJunk()
 {
-    junk_before_current_ = buffer_.PendingSize() + junk_;
+    const int64_t region = buffer_.PendingSize() + junk_after_last_unit_;
+    const media_tags::trailing_tags trailing = media_tags::find_trailing_tags(tail_, tail_length_, region);
+    if (trailing.apev2 > 0)
+        AddTag(media_tags::tag_format::apev2, appended_ - trailing.total(), trailing.apev2, nullptr);
+    if (trailing.id3v1 > 0)
+        AddTag(media_tags::tag_format::id3v1, appended_ - trailing.id3v1, trailing.id3v1, nullptr);
+    junk_before_current_ = buffer_.PendingSize() + junk_ - trailing.total();
 }
 
 } // namespace tessaly

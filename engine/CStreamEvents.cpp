@@ -59,6 +59,7 @@ bool CStreamEvents::IsSwitchIndex(int32_t index)
     case CHANGING_HOME:
     case JUNK_AT_THE_END:
     case JUNK_BYTES:
+    case MEDIA_TAG:
         return true;
     default:
         return false;
@@ -74,7 +75,13 @@ bool CStreamEvents::IsAcceptedIndex(int32_t index)
 void CStreamEvents::add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2,
                                            uint32_t reason)
 {
-    entries_.push_back({clamp_to_int32(frame_index), type, clamp_to_int32(param1), param2, offset_});
+    add_entry(frame_index, type, param1, param2, offset_, reason);
+}
+
+void CStreamEvents::add_entry(int64_t frame_index, int32_t type, int64_t param1, double param2, int64_t offset,
+                              uint32_t reason)
+{
+    entries_.push_back({clamp_to_int32(frame_index), type, clamp_to_int32(param1), param2, offset});
     entry_reasons_.push_back(reason);
 }
 
@@ -92,13 +99,13 @@ std::string_view CStreamEvents::Reason(size_t index) const
     return id == 0 ? std::string_view() : std::string_view(reasons_[id - 1]);
 }
 
-void CStreamEvents::OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int32_t length)
+void CStreamEvents::OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int64_t tag_bytes, int32_t length)
 {
     if (header != nullptr && !captured_) {
         initial_ = last_seen_ = *header;
         captured_ = true;
     }
-    offset_ += previous_length_ + junk_before;
+    offset_ += previous_length_ + junk_before + tag_bytes;
     previous_length_ = length;
     process_parsed_frame(header != nullptr ? *header : last_seen_, junk_before);
 }
@@ -133,6 +140,12 @@ void CStreamEvents::OnFrameCorrupted(std::string_view reason)
     if (Switch(CORRUPTED_FRAME))
         add_new_vector_element(parsed_ - 1, CORRUPTED_FRAME, 0, 0.0, intern_reason(reason));
     ++corrupted_;
+}
+
+void CStreamEvents::OnTag(const char* format, int64_t offset, int64_t size, double timestamp_seconds)
+{
+    if (Switch(MEDIA_TAG))
+        add_entry(parsed_, MEDIA_TAG, size, timestamp_seconds, offset, intern_reason(format));
 }
 
 void CStreamEvents::OnEndJunk(int64_t junk)

@@ -16,7 +16,7 @@ namespace tessaly {
 // check switches and the report list.
 class CStreamEvents {
 public:
-    static constexpr int32_t kSwitchCount = 14;
+    static constexpr int32_t kSwitchCount = 15;
 
     CStreamEvents() { EnableAllChecks(); }
 
@@ -24,8 +24,11 @@ public:
     void Reset();
     void EnableAllChecks() { switches_.fill(true); }
 
-    // A frame the scanner took: positions it and runs the per-frame checks.
-    void OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int32_t length);
+    // A frame the scanner took, after junk_before bytes of junk and tag_bytes of tags: positions it and
+    // runs the per-frame checks.
+    void OnParsedFrame(const Tadts_frame* header, int64_t junk_before, int64_t tag_bytes, int32_t length);
+    // A tag the scanner found, before the next frame (or at the end).
+    void OnTag(const char* format, int64_t offset, int64_t size, double timestamp_seconds);
     // The decoder's verdict on the frame last parsed.
     void OnFrameDecoded() { ++decoded_; }
     void OnFrameCorrupted(std::string_view reason);
@@ -50,6 +53,7 @@ public:
 private:
     void add_new_vector_element(int64_t frame_index, int32_t type, int64_t param1, double param2,
                                 uint32_t reason = 0);
+    void add_entry(int64_t frame_index, int32_t type, int64_t param1, double param2, int64_t offset, uint32_t reason);
     uint32_t intern_reason(std::string_view reason);
     void process_parsed_frame(const Tadts_frame& header, int64_t junk_before);
 

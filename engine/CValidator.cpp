@@ -135,11 +135,13 @@ int32_t CValidator::AddData(const uint8_t* data, int32_t size, bool end_of_strea
 void CValidator::parse_pass()
 {
     while (scanner_->GetNextAACFrame()) {
+        report_tags();
         Tadts_frame header{};
         const bool decoded = parse_adts_frame(scanner_->CurrentFrame(), scanner_->CurrentLength(), header);
         if (!decoded)
             LogDebugMessage("Error in decode - parse_adts_frame call...\n");
-        events_.OnParsedFrame(decoded ? &header : nullptr, scanner_->JunkBeforeCurrent(), scanner_->CurrentLength());
+        events_.OnParsedFrame(decoded ? &header : nullptr, scanner_->JunkBeforeCurrent(),
+                              scanner_->TagBytesBeforeCurrent(), scanner_->CurrentLength());
         decode_frame(scanner_->CurrentFrame(), scanner_->CurrentLength(), scanner_->CurrentDeclaredLength());
         scanner_->ReleaseAACFrame();
     }
@@ -198,8 +200,19 @@ void CValidator::decode_frame(const uint8_t* frame, int32_t length, int32_t decl
 
 void CValidator::end_of_stream_steps()
 {
+    report_tags();
     scanner_->GetRemainingJunk();
     events_.OnEndJunk(scanner_->JunkBeforeCurrent());
+    report_tags();
+}
+
+void CValidator::report_tags()
+{
+    constexpr double kTicksPerSecond = 90000.0;
+    for (const found_tag& tag : scanner_->Tags())
+        events_.OnTag(media_tags::tag_format_name(tag.format), tag.offset, tag.size,
+                      tag.has_timestamp ? static_cast<double>(tag.ticks) / kTicksPerSecond : -1.0);
+    scanner_->ClearTags();
 }
 
 int32_t CValidator::GetInitialParameters(int32_t* profile, int32_t* frequency, int32_t* channels) const

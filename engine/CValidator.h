@@ -42,6 +42,8 @@ private:
     void decode_frame(const uint8_t* frame, int32_t length, int32_t declared_length);
     bool detect_header(const uint8_t* frame, int32_t length);
     void end_of_stream_steps();
+    // Report entries for the tags the scanner found since the last call.
+    void report_tags();
     int32_t control(uint32_t code, void* record, int32_t size);
     void reset_settings();
     bool RequireDecoder() const;

@@ -603,6 +603,10 @@ void TAACValidationThread::ThrdPlayReportShow(int32_t StreamID, int32_t& LastRep
                                    FormatOffsetHex(offset),
                                214, StreamID);
                 break;
+            case MEDIA_TAG:
+                ReportFunction(ModuleFlag, REPORT_TYPE_INFO, TagLine(uint32_t(index), param1, param2, offset), 215,
+                               StreamID);
+                break;
             default:
                 break;
             }
@@ -612,6 +616,21 @@ void TAACValidationThread::ThrdPlayReportShow(int32_t StreamID, int32_t& LastRep
     }
     if (count > LastReported + 1)
         LastReported = count - 1;
+}
+
+// "Tag : ID3v2 73 bytes at Offset 0x...", with the HLS segment's timestamp where the tag has one.
+std::string TAACValidationThread::TagLine(uint32_t Index, int32_t Size, double TimestampSeconds, int64_t Offset)
+{
+    std::string format;
+    Fqv_tessaly_class->GetCorruptedFrameReason(Index, format);
+    std::string line = "Tag : " + (format.empty() ? std::string("tag") : format) + " " + std::to_string(Size) +
+                       " bytes at Offset 0x" + FormatOffsetHex(Offset);
+    if (TimestampSeconds >= 0.0) {
+        char seconds[64];
+        std::snprintf(seconds, sizeof seconds, "%.6f", TimestampSeconds);
+        line += std::string(", HLS timestamp ") + seconds + " s";
+    }
+    return line;
 }
 
 // "Corrupted Frame # N", with the frame's offset and the decoder's reason so that the line says

@@ -90,6 +90,7 @@ private:
     void ThrdPlayReportShow(int32_t StreamID, int32_t& LastReported, int32_t& CorruptedFrames);
     void ReportSummary(int32_t StreamID, int32_t CorruptedFrames, bool ElementaryStream);
     std::string CorruptedFrameLine(uint32_t Index, int32_t Frame, int64_t Offset);
+    std::string TagLine(uint32_t Index, int32_t Size, double TimestampSeconds, int64_t Offset);
     void ReportStatistics(int32_t StreamID);
     bool WaitForMapper(const char* RunName);
 

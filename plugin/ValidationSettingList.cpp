@@ -37,6 +37,7 @@ constexpr BuiltInCheck BuiltInChecks[] = {
     {212, "Changing Home Bit", REPORT_TYPE_WARNING, true, nullptr},
     {213, "Junk At The End Of File Bytes", REPORT_TYPE_WARNING, true, nullptr},
     {214, "Junk Bytes", REPORT_TYPE_WARNING, true, nullptr},
+    {215, "Tag Information", REPORT_TYPE_INFO, true, "Tags (ID3v2, ID3v1, APEv2) with their size and offset"},
     {401, "Audio Profile", REPORT_TYPE_INFO, false, nullptr},
     {402, "Audio Frequency", REPORT_TYPE_INFO, false, nullptr},
     {403, "Audio Channels Configuration", REPORT_TYPE_INFO, false, nullptr},

@@ -35,7 +35,12 @@ enum report_type {
     CHANGING_COPYRIGHT = 10,
     CHANGING_HOME = 11,
     JUNK_AT_THE_END = 12,
-    JUNK_BYTES = 13
+    JUNK_BYTES = 13,
+    /* A tag (ID3v2 at the start or between frames, APEv2 and ID3v1 at the end) whose bytes are no
+     * junk: Param1 its size, Param2 the HLS transport stream timestamp of an ID3v2 tag in seconds
+     * (-1.0 without one), Offset its first byte, StreamFrameIndex the frame that follows it;
+     * GetCorruptedFrameReason names its format ("ID3v2", "ID3v1", "APEv2"). */
+    MEDIA_TAG = 14
 };
 
 /* One report entry. */
@@ -61,8 +66,9 @@ TESSALY_EXPORT int32_t GetValidationParameterState(int32_t ValidationIndex, uint
 TESSALY_EXPORT int32_t SetValidationParameterState(int32_t ValidationIndex, int32_t State);
 TESSALY_EXPORT int32_t GetParsedFramesCount(int32_t* Count);
 TESSALY_EXPORT int32_t GetTotalFramesWithErrorsCount(int32_t* Count);
-/* Why the decoder failed on the frame of a CORRUPTED_FRAME entry, as NUL-terminated text cut to
- * Size bytes; an empty text for entries of other kinds. -1 without a place for the text. */
+/* Why the decoder failed on the frame of a CORRUPTED_FRAME entry (the format of a MEDIA_TAG entry),
+ * as NUL-terminated text cut to Size bytes; an empty text for entries of other kinds. -1 without a
+ * place for the text. */
 TESSALY_EXPORT int32_t GetCorruptedFrameReason(uint32_t CorruptedIndex, char* Reason, int32_t Size);
 
 /* Pointer types for binding the exports by name at run time. */

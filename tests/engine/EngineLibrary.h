@@ -155,7 +155,9 @@ inline ScannerView Scanner(const RunResult& r)
     for (const auto& e : r.entries) {
         if (e.ReportType != CORRUPTED_FRAME)
             v.events.emplace_back(e.ReportType, e.StreamFrameIndex, e.Param1, e.Offset);
-        EXPECT_EQ(e.Param2, 0.0);
+        // Only a tag's entry carries a second value: its HLS timestamp, or -1.
+        if (e.ReportType != MEDIA_TAG)
+            EXPECT_EQ(e.Param2, 0.0);
     }
     return v;
 }

@@ -253,7 +253,7 @@ TEST_F(ValidatorTest, SwitchesControlTheChecks)
     };
     const Case cases[] = {{0, 0, true},   {1, 0, false},  {2, 0, false},  {3, 0, true},   {4, 0, false},
                           {5, 0, true},   {6, 0, false},  {7, 0, true},   {8, -1, false}, {9, 0, true},
-                          {10, 0, true},  {11, 0, true},  {12, 0, true},  {13, 0, true},  {14, -1, false},
+                          {10, 0, true},  {11, 0, true},  {12, 0, true},  {13, 0, true},  {14, 0, true},  {15, -1, false},
                           {-1, -1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);

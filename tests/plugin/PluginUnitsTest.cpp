@@ -161,10 +161,10 @@ TEST(ValidationSettingList, BuiltInChecks)
 {
     TValidationSettingList list;
     list.AddBuiltInSettings();
-    ASSERT_EQ(list.GetValidationSettingsCount(), 36);
+    ASSERT_EQ(list.GetValidationSettingsCount(), 37);
     EXPECT_EQ(list.GetValidationSetting(0)->ID, 101);
-    EXPECT_EQ(list.GetValidationSetting(35)->ID, 516);
-    EXPECT_EQ(list.GetValidationSetting(36), nullptr);
+    EXPECT_EQ(list.GetValidationSetting(36)->ID, 516);
+    EXPECT_EQ(list.GetValidationSetting(37), nullptr);
     EXPECT_EQ(list.GetValidationSetting(-1), nullptr);
     const TValidationSetting* found = list.GetValidationSettingFromID(506);
     ASSERT_NE(found, nullptr);
@@ -173,6 +173,8 @@ TEST(ValidationSettingList, BuiltInChecks)
     EXPECT_EQ(list.GetValidationSettingFromID(209)->_Type, 3);
     EXPECT_TRUE(list.GetValidationSettingFromID(209)->CanChangeType);
     EXPECT_FALSE(list.GetValidationSettingFromID(401)->CanChangeType);
+    EXPECT_EQ(list.GetValidationSettingFromID(215)->_Type, 1); // tags are information
+    EXPECT_TRUE(list.GetValidationSettingFromID(215)->CanChangeType);
     EXPECT_EQ(list.GetValidationSettingFromID(999), nullptr);
 }
 

@@ -53,7 +53,7 @@ TEST(ValidationSettingsForm, ShowsTheChecksAndHidesAdvanced)
         EXPECT_EQ(form->windowTitle(), "Validation Settings");
         auto* table = form->findChild<QTableWidget*>("lvValidationSettings");
         ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->rowCount(), 36);
+        EXPECT_EQ(table->rowCount(), 37);
         EXPECT_EQ(table->item(8, 0)->text(), "201");
         EXPECT_EQ(table->item(8, 2)->text(), "Error");
         EXPECT_EQ(table->item(8, 3)->text(), "Yes");
