@@ -8,6 +8,7 @@
 
 #include "FileUtils.h"
 #include "LogDebugMessage.h"
+#include "StreamTags.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ TAACMap MakeRecord(int64_t Offset, const Tadts_frame& Frame)
     return TAACMap{Offset, int32_t(Frame.adts_fixed_header.profile), int32_t(Frame.adts_fixed_header.sampling_frequency_index),
                    int32_t(Frame.adts_fixed_header.channel_configuration),
                    int32_t(Frame.adts_variable_header.frame_length)};
-}
-
-// Next position at or after p (within n bytes) that can start a header; n when there is none.
-int64_t SkipToSyncByte(const uint8_t* Data, int64_t p, int64_t n)
-{
-    const void* hit = std::memchr(Data + p, 0xFF, std::size_t(n - p));
-    return hit ? static_cast<const uint8_t*>(hit) - Data : n;
 }
 
 } // namespace
@@ -105,6 +99,7 @@ bool TAACMapperThread::SetAACMapperFile(const std::string& FileName, int64_t Sta
         if (!FFileStream->Open(FileName) || !FReserveFS->Open(FileName))
             throw std::runtime_error("cannot open");
         FEndPos.store(EndPosition > StartPosition ? EndPosition : FFileStream->Size());
+        FTrailingTagsOffset.store(TrailingTagsOffset(*FFileStream));
         if (!FBuffer)
             FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
         FThread = std::thread([this] {
@@ -133,7 +128,8 @@ void TAACMapperThread::Execute()
             return;
         }
         const int32_t index = Fsampling_frequency_index.load();
-        const int64_t end = FEndPos.load();
+        const int64_t end = std::min(FEndPos.load(), FTrailingTagsOffset.load());
+        const int64_t fileSize = FFileStream->Size();
         uint8_t* buffer = FBuffer.get();
         std::vector<TAACMap> batch;
 
@@ -171,9 +167,15 @@ void TAACMapperThread::Execute()
                     KeepFirstFrame(frame);
                     batch.push_back(MakeRecord(base + p, frame));
                     p += frame.adts_variable_header.frame_length;
-                } else {
-                    p = std::min(SkipToSyncByte(buffer, p + 1, have), have - keep + 1);
+                    continue;
                 }
+                const int64_t tag = ID3v2TagSizeAt(buffer + p, have - p, base + p, fileSize);
+                if (tag < 0 && !atEnd)
+                    break; // the tag's header continues in the next piece
+                if (tag > 0)
+                    p += tag;
+                else
+                    p = std::min(SkipToFrameOrTagByte(buffer, p + 1, have), have - keep + 1);
             }
             Publish(batch);
             if (atEnd)
@@ -245,8 +247,13 @@ bool TAACMapperThread::ScanMemory(bool EndOfStream)
             n -= length;
             offset += length;
         } else {
+            // A tag waits for its last byte (at most half the buffer); at the end of the stream a
+            // cut one is no tag.
+            const int64_t tag = ID3v2TagSizeAt(buffer + p, n, 0, EndOfStream ? n : BlockSize / 2);
+            if (tag < 0 || tag > n)
+                break;
             const int64_t end = p + n;
-            const int64_t step = std::min(SkipToSyncByte(buffer, p + 1, end), end - keep) - p;
+            const int64_t step = tag > 0 ? tag : std::min(SkipToFrameOrTagByte(buffer, p + 1, end), end - keep) - p;
             p += step;
             n -= step;
             offset += step;
@@ -422,9 +429,12 @@ bool TAACMapperThread::FindAACNextFrame(int64_t Offset, TAACMap& AACMap, bool In
         if (!FReserveBuffer)
             FReserveBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
         const int32_t index = Fsampling_frequency_index.load();
+        const int64_t fileSize = FReserveFS->Size();
+        const int64_t tagsStart = FTrailingTagsOffset.load();
         uint8_t* buffer = FReserveBuffer.get();
         for (int64_t start = std::max<int64_t>(Offset, 0);;) {
-            const int64_t read = FReserveFS->ReadAt(start, buffer, BlockSize);
+            const int64_t want = std::min<int64_t>(BlockSize, tagsStart - start);
+            const int64_t read = want > 0 ? FReserveFS->ReadAt(start, buffer, std::size_t(want)) : 0;
             if (read < AdtsHeaderSize)
                 return false;
             const int64_t keep = read < BlockSize ? AdtsHeaderSize : AdtsHeaderWithCrcSize;
@@ -432,7 +442,10 @@ bool TAACMapperThread::FindAACNextFrame(int64_t Offset, TAACMap& AACMap, bool In
             while (read - p >= keep) {
                 Tadts_frame frame;
                 if (!IsFrameStart(buffer + p, int32_t(read - p), index, frame)) {
-                    p = std::min(SkipToSyncByte(buffer, p + 1, read), read - keep + 1);
+                    const int64_t tag = ID3v2TagSizeAt(buffer + p, read - p, start + p, fileSize);
+                    if (tag < 0 && read == BlockSize)
+                        break;
+                    p = tag > 0 ? p + tag : std::min(SkipToFrameOrTagByte(buffer, p + 1, read), read - keep + 1);
                     continue;
                 }
                 if (start + p == Offset && !IncludeStart) {
@@ -462,6 +475,8 @@ bool TAACMapperThread::FindAACPrevFrame(int64_t Offset, TAACMap& AACMap)
             LogDebugMessage("Error in TAACMapperThread.FindAACPrevNALUnit - filestream is not open.");
             return false;
         }
+        // Nothing after the trailing tags' start is searched backward from.
+        Offset = std::min(Offset, FTrailingTagsOffset.load());
         if (Offset <= AdtsHeaderSize)
             return false;
         if (!FReserveBuffer)

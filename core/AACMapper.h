@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,8 @@ public:
     // File mode progress: the next block to read and the end of the mapped range.
     int64_t StartPosition() const { return FStartPos.load(); }
     int64_t EndPosition() const { return FEndPos.load(); }
+    // File mode: where the tags that end the file (APEv2, ID3v1) begin; nothing from there on is a frame.
+    int64_t TrailingTagsStart() const { return FTrailingTagsOffset.load(); }
     // True once the worker has ended, finished or not (Finished() tells which).
     bool Terminated() const { return FTerminated.load(); }
     // Blocks until the worker has ended (at once when it never started).
@@ -89,6 +92,7 @@ private:
     int64_t FLastFrameMap = 0;
     std::atomic<int64_t> FStartPos{0};
     std::atomic<int64_t> FEndPos{0};
+    std::atomic<int64_t> FTrailingTagsOffset{INT64_MAX};
     std::atomic<int64_t> FLastOffset{0};
     std::atomic<bool> FFinished{false};
     std::unique_ptr<uint8_t[]> FBuffer;

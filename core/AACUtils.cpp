@@ -1,11 +1,13 @@
 #include "AACUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
 
 #include "LogDebugMessage.h"
 #include "SharedReadStream.h"
+#include "StreamTags.h"
 
 namespace {
 
@@ -100,8 +102,11 @@ bool IsAACES(const std::string& FileName, int32_t& SamplingFrequencyIndex)
             LogDebugMessage("tsv: Error in IsAACES call...");
             return false;
         }
+        // The frames that count are those after a tag the stream starts with.
+        const int64_t base = SkipID3v2Tags(stream, 0);
+        const int64_t fileSize = stream.Size();
         auto buffer = std::make_unique<uint8_t[]>(IsAACESReadSize);
-        const int64_t read = stream.Read(buffer.get(), IsAACESReadSize);
+        const int64_t read = stream.ReadAt(base, buffer.get(), IsAACESReadSize);
         stream.Close();
         if (read < 0) {
             LogDebugMessage("tsv: Error in IsAACES call...");
@@ -114,8 +119,10 @@ bool IsAACES(const std::string& FileName, int32_t& SamplingFrequencyIndex)
         int32_t n = static_cast<int32_t>(read);
         while (n >= 2 && frames < IsAACESMaxFrames) {
             if (!AACValidFramePoint(p, n, -1)) {
-                ++p;
-                --n;
+                const int64_t tag = ID3v2TagSizeAt(p, n, base + (p - buffer.get()), fileSize);
+                const int32_t step = tag > 0 ? int32_t(std::min<int64_t>(tag, n)) : 1;
+                p += step;
+                n -= step;
                 continue;
             }
             Tadts_frame frame{};
@@ -146,7 +153,7 @@ bool IsAAC(SharedReadStream& Stream)
 {
     try {
         auto buffer = std::make_unique<uint8_t[]>(IsAACReadSize);
-        Stream.Seek(0);
+        Stream.Seek(SkipID3v2Tags(Stream, 0));
         const int64_t read = Stream.Read(buffer.get(), IsAACReadSize);
         if (read < 4)
             return false;

@@ -13,6 +13,7 @@
 #include "LogDebugMessage.h"
 #include "MediaUtils.h"
 #include "SharedReadStream.h"
+#include "StreamTags.h"
 #ifdef FRAMESCOPE_HAVE_DEMUX
 #include "QvDemux.h"
 #endif
@@ -182,18 +183,25 @@ void TFramescopeForm::RefreshPosition(int64_t Offset)
             FCache.FRowsCount = ListView1->VisibleRowCount();
             if (FFileStream) {
                 FReadBuffer.resize(RefreshReadSize);
-                const int64_t read = std::max<int64_t>(0, FFileStream->ReadAt(Offset, FReadBuffer.data(), FReadBuffer.size()));
+                // Tags are stepped over as frames are (a tag at Offset may be larger than the read);
+                // frames end where the trailing tags begin.
+                const int64_t start = SkipID3v2Tags(*FFileStream, Offset);
+                const int64_t want = FAACMapThread ? std::min<int64_t>(RefreshReadSize, FAACMapThread->TrailingTagsStart() - start)
+                                                   : RefreshReadSize;
+                const int64_t read = want > 0 ? std::max<int64_t>(0, FFileStream->ReadAt(start, FReadBuffer.data(), std::size_t(want))) : 0;
                 const uint8_t* data = FReadBuffer.data();
+                const int64_t fileSize = FileSize();
                 FCache.FAACFramesCount = 0;
                 int64_t p = 0;
                 while (FCache.FAACFramesCount < FCache.FRowsCount && FCache.FAACFramesCount < TAACFrameCache::Capacity
                        && read - p >= 4) {
                     if (!AACValidFramePoint(data + p, int32_t(read - p), Fsampling_frequency_index)) {
-                        ++p;
+                        const int64_t tag = ID3v2TagSizeAt(data + p, read - p, start + p, fileSize);
+                        p += tag > 0 ? tag : 1;
                         continue;
                     }
                     TAACFramePosition& entry = FCache.FAACFrames[std::size_t(FCache.FAACFramesCount)];
-                    entry.Offset = Offset + p;
+                    entry.Offset = start + p;
                     entry.Frame = Tadts_frame{};
                     parse_adts_frame(data + p, int32_t(read - p), entry.Frame);
                     entry.Size = int32_t(entry.Frame.adts_variable_header.frame_length);
