@@ -60,4 +60,25 @@ TEST(CorpusValidate, EveryStreamEndsWithItsVerdict)
     std::filesystem::remove_all(config);
 }
 
+// An HLS packed-audio segment starts with an ID3v2 tag holding the segment's timestamp: it is named,
+// and its bytes are no junk.
+TEST(CorpusValidate, HlsSegmentNamesItsTagAndHasNoJunk)
+{
+    const std::string segment = std::string(FRAMESCOPE_CORPUS) + "/realworld/muxjs_test-aac-segment_id3.aac";
+    if (!std::filesystem::exists(segment))
+        GTEST_SKIP() << "no stream corpus beside the source tree";
+    const std::string command = "'" + std::string(FRAMESCOPE_BIN_DIR) + "/framescope-cli' validate '" + segment + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
+    EXPECT_NE(out.find("Info     [215] Tag : ID3v2 73 bytes at Offset 0x0000000000000000, HLS timestamp 9.952111 s"),
+              std::string::npos) << out;
+    EXPECT_EQ(out.find("[214]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Warnings: 0  Errors: 0"), std::string::npos) << out;
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "FrameListView.h"
 #include "FramescopeForm.h"
 #include "HexView.h"
+#include "TagBuilder.h"
 #include "ViewerTestSupport.h"
 #include "WheelKeyFilter.h"
 
@@ -377,4 +378,29 @@ TEST_F(FramescopeFormTest, OpensEveryAdtsStreamOfTheCorpus)
         ++opened;
     }
     EXPECT_GT(opened, 20);
+}
+
+TEST_F(FramescopeFormTest, FrameListStepsOverTags)
+{
+    // An ID3v2 tag before the frames and one between them, APEv2 and ID3v1 at the end; each tag holds
+    // a frame start of its own that must not become a row.
+    const Bytes inside = MakeStream(2, 40);
+    Bytes bytes = tag_builder::Id3v2(tag_builder::Id3Frame("TXXX", inside));
+    const int64_t first = int64_t(bytes.size());
+    const Bytes frames = MakeStream(3);
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    const Bytes between = tag_builder::Id3v2(tag_builder::Id3Frame("TXXX", inside, 3), 3);
+    bytes.insert(bytes.end(), between.begin(), between.end());
+    const int64_t last = int64_t(bytes.size());
+    bytes.insert(bytes.end(), frames.begin(), frames.begin() + 371);
+    const Bytes ape = tag_builder::Apev2(true, 0, inside);
+    bytes.insert(bytes.end(), ape.begin(), ape.end());
+    const Bytes id3v1 = tag_builder::Id3v1();
+    bytes.insert(bytes.end(), id3v1.begin(), id3v1.end());
+    TempFile file("tagged.aac", bytes);
+    Open(file);
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(RowOffset(0), first);
+    EXPECT_EQ(RowOffset(2), first + 2 * 371);
+    EXPECT_EQ(RowOffset(3), last);
 }
