@@ -79,6 +79,15 @@ void AttachSyntaxTrace(TAdtsFieldNode& Root, const TSyntaxTrace& Trace)
             continue;
         }
         TAdtsFieldNode node = TakeSubtree(Trace.Nodes, i);
+        // A frame the decoder could not start on says so inside its first raw data block.
+        if (node.Name == "error" && blockFrom == 0) {
+            std::size_t first = 0;
+            if (TAdtsFieldNode* block = NextLeaf(Root, "raw_data_block()", first)) {
+                block->Children.push_back(std::move(node));
+                block->Expanded = true;
+                continue;
+            }
+        }
         std::size_t& from = node.Name == "raw_data_block()" ? blockFrom : checkFrom;
         TAdtsFieldNode* leaf = node.Name == "raw_data_block()" || node.Name == "adts_raw_data_block_error_check()"
                                    ? NextLeaf(Root, node.Name, from)

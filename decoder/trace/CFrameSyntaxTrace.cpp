@@ -74,8 +74,10 @@ int CFrameSyntaxTrace::fail(int code, const std::string& reason, int64_t bit, in
 
 int CFrameSyntaxTrace::parse_frame(const uint8_t* frame, int32_t length)
 {
-    if (frame == nullptr || length < kAdtsHeaderBytes || !adts_plausible(header_word(frame)))
+    if (frame == nullptr || length < kAdtsHeaderBytes || frame[0] != 0xFF || (frame[1] & 0xF0) != 0xF0)
         return fail(kErrSyntax, "No ADTS header at the start of the frame", 0, 0);
+    if (!adts_plausible(header_word(frame)))
+        return fail(kErrSyntax, "The decoder takes no frame with this header (layer, profile or sampling_frequency_index)", 0, 0);
     const int64_t declared = frame_length_at(frame);
     if (declared > length)
         return fail(kErrSyntax, "The frame runs past the end of the data (" + std::to_string(length) + " of " +
@@ -117,7 +119,8 @@ int CFrameSyntaxTrace::parse_blocks(CBitstreamReader& reader, int64_t frame_bits
         }
         if (rc != kParsed) {
             const int64_t at = std::min(reader.bit_position(), frame_bits);
-            close_to(1, at);
+            close_to(1, reader.bit_position());
+            cut_at(frame_bits);
             const int code = fail(rc < 0 ? rc : kErrSyntax, reason, at, frame_bits);
             close_to(0, frame_bits);
             return code;

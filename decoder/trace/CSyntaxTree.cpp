@@ -1,5 +1,7 @@
 #include "trace/CSyntaxTree.h"
 
+#include <algorithm>
+
 void CSyntaxTree::add(std::string_view name, std::string value, int64_t bit, int64_t bits)
 {
     nodes_.push_back(Node{open_depth(), std::string(name), std::move(value), bit, bits});
@@ -49,4 +51,14 @@ void CSyntaxTree::clear()
 {
     nodes_.clear();
     open_.clear();
+}
+
+void CSyntaxTree::cut_at(int64_t bit)
+{
+    nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [bit](const Node& n) { return n.bit >= bit && n.bits > 0; }),
+                 nodes_.end());
+    for (Node& n : nodes_) {
+        n.bit = std::min(n.bit, bit);
+        n.bits = std::min(n.bits, bit - n.bit);
+    }
 }

@@ -25,6 +25,9 @@ public:
 
     // Closes open groups until depth of them remain.
     void close_to(int depth, int64_t bit);
+    // Keeps only what lies before bit: later nodes go, nodes across it end there (bits read past the
+    // end of the data have no value of their own).
+    void cut_at(int64_t bit);
     int open_depth() const { return static_cast<int>(open_.size()); }
     void set_recording(bool recording) { recording_ = recording; }
     bool recording() const { return recording_; }

@@ -10,6 +10,12 @@
 
 #include "AdtsTestStreams.h"
 
+#ifdef FRAMESCOPE_HAVE_QT_JSON
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#endif
+
 using namespace adts_test;
 
 namespace {
@@ -110,6 +116,7 @@ TEST_F(CoreCommands, BadInputFailsWithAMessage)
         {{"header", small.Path(), "12abc"}, "invalid offset"},
         {{"header", small.Path(), "5"}, "no ADTS sync word"},
         {{"header", empty.Path(), "0"}, "is empty"},
+        {{"header", small.Path(), "0", "--shallow"}, "unknown option"},
     };
     for (const Case& c : cases) {
         const Result r = Cli(c.Args);
@@ -262,4 +269,40 @@ TEST_F(CoreCommandsCorpus, ProbesRecogniseContainersAndVideo)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+TEST_F(CoreCommands, DeepHeaderOpensTheRawDataBlock)
+{
+    const std::string damaged = std::string(FRAMESCOPE_FIXTURES) + "/decoder/trace_damaged_pulse_short.aac";
+    const Result text = Cli({"header", damaged, "0", "--deep"});
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_NE(text.Out.find("  raw_data_block()  [bits 56-2311]\n    channel_pair_element()"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("syncword                            : 0x0FFF (12 bits)  [bits 0-11]"), std::string::npos);
+    EXPECT_NE(text.Out.find("    error                               : Pulse data present for short windows  [bits 1443-2311]"),
+              std::string::npos) << text.Out;
+
+#ifdef FRAMESCOPE_HAVE_QT_JSON
+    const std::string he = std::string(FRAMESCOPE_FIXTURES) + "/he/he_v2_stereo_32k_16k_head.aac";
+    const Result json = Cli({"header", he, "0", "--deep", "--json"});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.Out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject root = document.object();
+    EXPECT_EQ(root["name"].toString(), "adts_frame()");
+    for (const char* key : {"value", "bit_offset", "bit_length", "children"})
+        EXPECT_TRUE(root.contains(key)) << key;
+    QJsonObject block;
+    for (const QJsonValue child : root["children"].toArray())
+        if (child.toObject()["name"].toString() == "raw_data_block()")
+            block = child.toObject();
+    EXPECT_EQ(block["bit_offset"].toInt(), 56);
+    const QJsonObject element = block["children"].toArray()[0].toObject();
+    EXPECT_EQ(element["name"].toString(), "single_channel_element()");
+    const QJsonObject id = element["children"].toArray()[0].toObject();
+    EXPECT_EQ(id["name"].toString(), "id_syn_ele");
+    EXPECT_EQ(id["value"].toString(), "0 [ID_SCE]");
+    EXPECT_EQ(id["bit_offset"].toInt(), 56);
+    EXPECT_EQ(id["bit_length"].toInt(), 3);
+#endif
 }

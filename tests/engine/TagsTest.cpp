@@ -105,8 +105,9 @@ TEST(MediaTags, Id3v2HeaderIsJudgedByItsOwnFields)
     for (const Case& c : cases) {
         int64_t size = 0;
         EXPECT_EQ(media_tags::probe_id3v2(c.header.data(), int64_t(c.header.size()), size), c.probe);
-        if (c.probe == media_tags::id3v2_probe::tag)
+        if (c.probe == media_tags::id3v2_probe::tag) {
             EXPECT_EQ(size, c.size);
+        }
     }
     const Bytes junk = Concat({{'x', 'I', 'D', 'y', 'I'}, {'I', 'D', '3', 4}});
     EXPECT_EQ(media_tags::find_id3v2(junk.data(), int64_t(junk.size())), 5);

@@ -1,0 +1,116 @@
+// The analysis core as the viewer meets a file, on hostile bytes held in a memory file: the format
+// probes, IsAAC and IsAACES, the frame mapper in file and memory mode, its lookups, statistics and
+// frame searches, and the tag helpers.
+//
+// Input: byte 0 chooses the memory mode's block size and where the searches start; the rest is the file.
+#include "AACMapper.h"
+#include "AACUtils.h"
+#include "LogDebugMessage.h"
+#include "MediaUtils.h"
+#include "SharedReadStream.h"
+#include "StreamTags.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// One memory file for every input, rewritten each time; named through the process's own fd table.
+const std::string& MemoryFile(const uint8_t* data, size_t size)
+{
+    static const int fd = memfd_create("fuzz_core_file", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    Check(fd >= 0 && ftruncate(fd, 0) == 0);
+    Check(size == 0 || pwrite(fd, data, size, 0) == ssize_t(size));
+    return path;
+}
+
+std::vector<TAACMap> Records(const TAACMapperThread& mapper)
+{
+    std::vector<TAACMap> records;
+    TAACMap r{};
+    for (int64_t i = 0; mapper.GetMapRecord(i, r); ++i)
+        records.push_back(r);
+    return records;
+}
+
+void Probe(const std::string& path)
+{
+    int32_t packetSize = 0, packetOffset = 0;
+    IsQT(path);
+    IsTS(path, packetSize, packetOffset);
+    IsPS(path);
+    IsAVIFile(path);
+    IsWAVEFile(path);
+    IsMXF(path);
+    SharedReadStream stream(path);
+    IsDV(stream);
+    IsMP2V_Ex(stream);
+    IsVC1(stream);
+    IsVC3(stream);
+    IsAAC(stream);
+    Check(SkipID3v2Tags(stream, 0) <= stream.Size());
+    Check(TrailingTagsOffset(stream) >= 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetDebugLogHook([](std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1u << 18))
+        return 0;
+    const uint8_t choice = data[0];
+    ++data;
+    --size;
+    const std::string& path = MemoryFile(data, size);
+    Probe(path);
+    int32_t index = -1;
+    Check(IsAACES(path, index) && index >= 0 && index < 16);
+
+    TAACMapperThread mapper;
+    Check(mapper.SetAACMapperFile(path, 0, 0));
+    mapper.WaitFor();
+    Check(mapper.Finished());
+    const std::vector<TAACMap> map = Records(mapper);
+    for (size_t i = 1; i < map.size(); ++i)
+        Check(map[i].Offset > map[i - 1].Offset);
+    TFrameAnalysis analysis{};
+    Check(mapper.AnalyzeFrames(analysis) == !map.empty());
+
+    const int64_t from = size > 0 ? int64_t(choice) * int64_t(size) / 256 : 0;
+    TAACMap r{};
+    if (mapper.FindAACNextFrame(from, r, choice & 1))
+        Check(r.Offset >= from && r.Offset < int64_t(size));
+    if (mapper.FindAACPrevFrame(from, r))
+        Check(r.Offset < from);
+    mapper.GetAACNextMapRecord(from, r, choice & 2);
+    mapper.GetAACPrevMapRecord(from, r, choice & 4);
+    int32_t mapIndex = 0;
+    mapper.GetAACMapRecordIndex(from, mapIndex);
+
+    // Memory mode over the same bytes, in blocks.
+    TAACMapperThread memory;
+    const size_t block = 1 + choice % 61;
+    for (size_t at = 0; at < size; at += block)
+        Check(!memory.AddMemoryBlock(data + at, int32_t(std::min(block, size - at)), false));
+    Check(!memory.AddMemoryBlock(nullptr, 0, true));
+    Check(memory.Finished());
+    return 0;
+}

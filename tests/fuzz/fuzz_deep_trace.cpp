@@ -1,0 +1,100 @@
+// The deep field tree on hostile bytes: the decoder's syntax trace of one ADTS frame (with the bytes
+// before it as context), the field tree built from it, and the tag parser.
+//
+// Input: byte 0 splits the rest into context and frame (its low bit also makes the frame's header
+// a usable one: sync, layer 0 and the frame's own length), the rest the bytes.
+#include "AdtsFieldTree.h"
+#include "DeepAdtsFieldTree.h"
+#include "LogDebugMessage.h"
+#include "media_tags.h"
+#include "meliora.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void Collect(void* context, const SyntaxNodeRecord* node)
+{
+    static_cast<TSyntaxTrace*>(context)->Nodes.push_back(
+        {node->depth, node->name, node->value, node->bit_offset, node->bit_length});
+}
+
+void ReadTags(const uint8_t* data, int64_t size)
+{
+    int64_t tag = 0;
+    if (media_tags::probe_id3v2(data, size, tag) == media_tags::id3v2_probe::tag)
+        Check(tag >= media_tags::kId3v2HeaderSize);
+    const int64_t at = media_tags::find_id3v2(data, size);
+    Check(at < size);
+    uint64_t ticks = 0;
+    if (media_tags::transport_stream_timestamp(data, size, ticks))
+        Check(ticks < (uint64_t{1} << 33));
+    const int64_t window = size < media_tags::kTrailingTagWindow ? size : media_tags::kTrailingTagWindow;
+    const media_tags::trailing_tags trailing = media_tags::find_trailing_tags(data + size - window, window, size);
+    Check(trailing.total() <= size);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetDebugLogHook([](std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2 || size > (1u << 16))
+        return 0;
+    ReadTags(data + 1, int64_t(size - 1));
+
+    const size_t context = (size - 1) * data[0] / 256;
+    const std::vector<uint8_t> before(data + 1, data + 1 + context);
+    std::vector<uint8_t> frame(data + 1 + context, data + size);
+    if ((data[0] & 1) && frame.size() >= 7 && frame.size() < 8192) {
+        frame[0] = 0xFF;
+        frame[1] = uint8_t(0xF0 | (frame[1] & 0x09));
+        frame[3] = uint8_t((frame[3] & 0xFC) | (frame.size() >> 11));
+        frame[4] = uint8_t(frame.size() >> 3);
+        frame[5] = uint8_t((frame[5] & 0x1F) | ((frame.size() & 7) << 5));
+    }
+
+    static AACin_Audio_stream* const stream = open_AACin_Audio_stream();
+    TSyntaxTrace trace;
+    TraceFrameRecord record{};
+    record.frame = frame.data();
+    record.length = int32_t(frame.size());
+    record.context = before.data();
+    record.context_length = int32_t(before.size());
+    record.callback = &Collect;
+    record.callback_context = &trace;
+    const int32_t result = stream->control(stream, 0, CTRL_TRACE_FRAME, &record, int32_t(sizeof record));
+    Check(result == record.result);
+    Check(result <= 0);
+    Check((result == 0) == (record.failure[0] == '\0'));
+    // Pre-order with depths that grow by one at most; every node inside the bytes given.
+    int depth = -1;
+    for (const TSyntaxTraceNode& node : trace.Nodes) {
+        Check(node.Depth >= 0 && node.Depth <= depth + 1);
+        Check(node.BitOffset >= 0 && node.BitLength >= 0);
+        Check(node.BitOffset + node.BitLength <= 8 * int64_t(frame.size()));
+        depth = node.Depth;
+    }
+
+    Tadts_frame header{};
+    if (frame.size() >= 9 && parse_adts_frame(frame.data(), int32_t(frame.size()), header)) {
+        TAdtsFieldNode root = BuildAdtsFieldTree(header);
+        trace.Parsed = result == 0;
+        AttachSyntaxTrace(root, trace);
+        Check(!FlattenAdtsFieldTree(root).empty());
+    }
+    return 0;
+}
