@@ -1,14 +1,16 @@
 // The deep field tree on hostile bytes: the decoder's syntax trace of one ADTS frame (with the bytes
 // before it as context), the field tree built from it, and the tag parser.
 //
-// Input: byte 0 splits the rest into context and frame (its low bit also makes the frame's header
-// a usable one: sync, layer 0 and the frame's own length), the rest the bytes.
+// Input: bytes 0-1 the context length (big-endian, at most what follows), byte 2 bit 0 makes the
+// frame's header a usable one (sync, layer 0 and the frame's own length); then the context, then
+// the frame.
 #include "AdtsFieldTree.h"
 #include "DeepAdtsFieldTree.h"
 #include "LogDebugMessage.h"
 #include "media_tags.h"
 #include "meliora.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -52,14 +54,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || size > (1u << 16))
+    if (size < 3 || size > (1u << 16))
         return 0;
-    ReadTags(data + 1, int64_t(size - 1));
+    ReadTags(data + 3, int64_t(size - 3));
 
-    const size_t context = (size - 1) * data[0] / 256;
-    const std::vector<uint8_t> before(data + 1, data + 1 + context);
-    std::vector<uint8_t> frame(data + 1 + context, data + size);
-    if ((data[0] & 1) && frame.size() >= 7 && frame.size() < 8192) {
+    const size_t context = std::min<size_t>((size_t{data[0]} << 8) | data[1], size - 3);
+    const std::vector<uint8_t> before(data + 3, data + 3 + context);
+    std::vector<uint8_t> frame(data + 3 + context, data + size);
+    if ((data[2] & 1) && frame.size() >= 7 && frame.size() < 8192) {
         frame[0] = 0xFF;
         frame[1] = uint8_t(0xF0 | (frame[1] & 0x09));
         frame[3] = uint8_t((frame[3] & 0xFC) | (frame.size() >> 11));
