@@ -22,7 +22,8 @@ const HelpPage Help{
     .Options = {
         {"--deep", "",
          "also opens raw_data_block(): its elements and their fields as the decoder reads them, each with its bits "
-         "in the frame, and for a frame that does not parse, the reason; needs libcv_meliora.so beside the program"},
+         "in the frame, and for a frame that does not parse, the reason (read by libcv_meliora.so of the library "
+         "folder)"},
         {"--json", "", "the tree as one JSON object: name, value, bit_offset, bit_length, children"},
     },
     .Examples = {
@@ -113,7 +114,7 @@ int RunHeader(int argc, char** argv)
     TAdtsFieldNode root;
     if (deep) {
         TRawDataBlockTracer tracer;
-        if (!tracer.Load(ExecutableFolder()))
+        if (!tracer.Load(LibraryFolder()))
             return cli::Fail(Name, tracer.LastError());
         root = BuildDeepAdtsFieldTree(frame, stream, *offset, tracer);
     } else {

@@ -63,7 +63,7 @@ void TFieldTreeView::ShowFrame(const Tadts_frame& Frame, const SharedReadStream&
 {
     clear();
     if (!FTracer.Loaded())
-        FTracer.Load(FDecoderFolder.empty() ? ExecutableFolder() : FDecoderFolder);
+        FTracer.Load(FDecoderFolder.empty() ? LibraryFolder() : FDecoderFolder);
     auto* root = new QTreeWidgetItem();
     root->setBackground(0, GrayNodeColor()); // first top-level node: even index
     addTopLevelItem(root);

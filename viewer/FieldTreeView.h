@@ -20,7 +20,7 @@ public:
     void ShowFrame(const Tadts_frame& Frame, const SharedReadStream& Stream, int64_t Offset);
     // Every node's text in tree order, expanded or not, each followed by "\r\n".
     QString CopyText() const;
-    // The folder the decoder library is loaded from (the program's own unless set), ending in "/".
+    // The folder the decoder library is loaded from (the library folder unless set), ending in "/".
     void SetDecoderFolder(const std::string& Folder) { FDecoderFolder = Folder; }
 
     static const QColor& GrayNodeColor();

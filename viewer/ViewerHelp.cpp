@@ -33,7 +33,8 @@ const HelpPage ViewerPage{
     .Files = {
         {"~/.config/Brelmont/Framescope.conf", "", "the viewer's settings: window bounds, column widths, folders"},
         {"~/.config/Brelmont/Quova.conf", "", "the validation settings"},
-        LibraryFolderHelp("the demultiplexer libraries and the validation modules (*.qvl)"),
+        LibraryFolderHelp("the decoder library (the field tree reads raw data blocks with it), the demultiplexer "
+                          "libraries and the validation modules (*.qvl)"),
     },
 };
 

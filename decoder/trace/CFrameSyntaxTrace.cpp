@@ -48,21 +48,27 @@ int CFrameSyntaxTrace::trace(const uint8_t* context, int32_t context_length, con
     return parse_frame(frame, length);
 }
 
-// Parses, unrecorded, the chain of frames that ends exactly where the context ends.
+// Parses, unrecorded, the last frames of the chain of frames that ends exactly where the context
+// ends: enough of them to hold the SBR header an encoder repeats every few frames.
 void CFrameSyntaxTrace::prime(const uint8_t* context, int32_t length)
 {
+    constexpr size_t kPrimingFrames = 16;
     set_recording(false);
-    for (int64_t start = 0; start + kAdtsHeaderBytes <= length; ++start) {
-        int64_t p = start;
-        int64_t step;
-        while (p + kAdtsHeaderBytes <= length && (step = frame_length_at(context + p)) >= kAdtsHeaderBytes &&
-               p + step <= length)
-            p += step;
-        if (p != length || p == start) continue;
-        for (p = start; p < length; p += frame_length_at(context + p))
-            parse_frame(context + p, static_cast<int32_t>(frame_length_at(context + p)));
-        return;
+    // reaches[p]: a chain of frames from p ends exactly at the end (worked out from the end, so each
+    // position is judged once).
+    std::vector<uint8_t> reaches(static_cast<size_t>(length) + 1, 0);
+    reaches[static_cast<size_t>(length)] = 1;
+    for (int64_t p = length - kAdtsHeaderBytes; p >= 0; --p) {
+        const int64_t step = frame_length_at(context + p);
+        reaches[static_cast<size_t>(p)] = step >= kAdtsHeaderBytes && p + step <= length && reaches[static_cast<size_t>(p + step)];
     }
+    std::vector<int64_t> chain;
+    int64_t p = 0;
+    while (p < length && !reaches[static_cast<size_t>(p)]) ++p;
+    for (; p < length; p += frame_length_at(context + p)) chain.push_back(p);
+    const size_t first = chain.size() > kPrimingFrames ? chain.size() - kPrimingFrames : 0;
+    for (size_t i = first; i < chain.size(); ++i)
+        parse_frame(context + chain[i], static_cast<int32_t>(frame_length_at(context + chain[i])));
 }
 
 int CFrameSyntaxTrace::fail(int code, const std::string& reason, int64_t bit, int64_t frame_bits)
@@ -95,6 +101,7 @@ int CFrameSyntaxTrace::parse_frame(const uint8_t* frame, int32_t length)
     config.sampling_frequency_index = header.sampling_frequency_index;
     config.sampling_rate = sampling_rate_of_index(header.sampling_frequency_index);
     config.channel_configuration = header.channel_configuration;
+    config.strict = true;
     reader.set_tracer(this);
     return parse_blocks(reader, 8 * declared);
 }

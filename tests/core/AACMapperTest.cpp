@@ -10,6 +10,7 @@
 
 #include "AACMapper.h"
 #include "AdtsTestStreams.h"
+#include "MapperTestSupport.h"
 
 using namespace adts_test;
 
@@ -26,15 +27,6 @@ bool MapAndWait(TAACMapperThread& mapper, const std::string& path, int64_t start
     while (!mapper.Terminated() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return mapper.Terminated() && mapper.Finished();
-}
-
-std::vector<int64_t> Offsets(const TAACMapperThread& mapper)
-{
-    std::vector<int64_t> offsets;
-    TAACMap r{};
-    for (int64_t i = 0; mapper.GetMapRecord(i, r); ++i)
-        offsets.push_back(r.Offset);
-    return offsets;
 }
 
 std::vector<TAACMap> Records(const TAACMapperThread& mapper)
@@ -90,7 +82,7 @@ TEST(AACMapperFile, MapsFramesAndSkipsJunkAndForeignIndexes)
 
     TAACMapperThread mapper;
     ASSERT_TRUE(MapAndWait(mapper, file.Path()));
-    EXPECT_EQ(Offsets(mapper), expected);
+    EXPECT_EQ(MappedOffsets(mapper), expected);
     EXPECT_EQ(mapper.SamplingFrequencyIndex(), 4);
     EXPECT_EQ(mapper.LastMappedOffset(), expected.back());
     EXPECT_EQ(mapper.FirstADTS().adts_variable_header.frame_length, 300u);
@@ -124,11 +116,11 @@ TEST(AACMapperFile, ShortFrameLengthNeverStallsAScan)
 
     TAACMapperThread fileMapper;
     ASSERT_TRUE(MapAndWait(fileMapper, file.Path()));
-    EXPECT_EQ(Offsets(fileMapper), expected);
+    EXPECT_EQ(MappedOffsets(fileMapper), expected);
 
     TAACMapperThread memoryMapper;
     EXPECT_FALSE(memoryMapper.AddMemoryBlock(stream.data(), int32_t(stream.size()), true));
-    EXPECT_EQ(Offsets(memoryMapper), expected);
+    EXPECT_EQ(MappedOffsets(memoryMapper), expected);
 
     TAACMap next{};
     ASSERT_TRUE(fileMapper.FindAACNextFrame(600, next, true));
@@ -159,7 +151,7 @@ TEST(AACMapperFile, FramesAtTheBlockEndAreMappedOnce)
         TAACMapperThread mapper;
         ASSERT_TRUE(MapAndWait(mapper, file.Path()));
         const std::vector<int64_t> expected = {0, 300, 600, at, at + c.Length, at + c.Length + 300};
-        EXPECT_EQ(Offsets(mapper), expected) << "frame " << c.FromBlockEnd << " bytes before the block end";
+        EXPECT_EQ(MappedOffsets(mapper), expected) << "frame " << c.FromBlockEnd << " bytes before the block end";
 
         TAACMap found{};
         ASSERT_TRUE(mapper.FindAACNextFrame(900, found, true));
@@ -178,7 +170,7 @@ TEST(AACMapperFile, OffsetsBeyondFourGigabytes)
 
     TAACMapperThread mapper;
     ASSERT_TRUE(MapAndWait(mapper, file.Path(), far - 1000));
-    EXPECT_EQ(Offsets(mapper), (std::vector<int64_t>{far, far + 500, far + 900}));
+    EXPECT_EQ(MappedOffsets(mapper), (std::vector<int64_t>{far, far + 500, far + 900}));
 
     TAACMap r{};
     ASSERT_TRUE(mapper.GetAACNextMapRecord(far + 1, r, true));
@@ -200,7 +192,7 @@ TEST(AACMapperFile, EndPositionLimitsTheRange)
     TempFile file("mapper_range.aac", MakeStream({300, 300, 300, 300, 300}));
     TAACMapperThread mapper;
     ASSERT_TRUE(MapAndWait(mapper, file.Path(), 300, 900));
-    EXPECT_EQ(Offsets(mapper), (std::vector<int64_t>{300, 600}));
+    EXPECT_EQ(MappedOffsets(mapper), (std::vector<int64_t>{300, 600}));
 }
 
 TEST(AACMapperLookups, NextPreviousAndIndex)
@@ -389,7 +381,7 @@ TEST(AACMapperMemory, FirstFrameFixesIndexAndTruncatedLastFrameIsKept)
     TAACMapperThread memory;
     memory.AddMemoryBlock(stream.data(), int32_t(stream.size()), true);
     EXPECT_EQ(memory.SamplingFrequencyIndex(), 3);
-    EXPECT_EQ(Offsets(memory), (std::vector<int64_t>{10, 310, 910}));
+    EXPECT_EQ(MappedOffsets(memory), (std::vector<int64_t>{10, 310, 910}));
 
     TAACMapperThread fileMapper;
     ASSERT_TRUE(MapAndWait(fileMapper, file.Path()));

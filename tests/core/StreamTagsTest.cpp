@@ -2,6 +2,7 @@
 
 #include "AACMapper.h"
 #include "AdtsTestStreams.h"
+#include "MapperTestSupport.h"
 #include "SharedReadStream.h"
 #include "StreamTags.h"
 #include "TagBuilder.h"
@@ -40,15 +41,6 @@ TaggedStream MakeTaggedStream(bool trailing)
         Append(s.bytes, tag_builder::Id3v1());
     }
     return s;
-}
-
-std::vector<int64_t> MappedOffsets(const TAACMapperThread& mapper)
-{
-    std::vector<int64_t> offsets;
-    TAACMap r{};
-    for (int64_t i = 0; mapper.GetMapRecord(i, r); ++i)
-        offsets.push_back(r.Offset);
-    return offsets;
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -34,15 +33,6 @@ const std::string& MemoryFile(const uint8_t* data, size_t size)
     Check(fd >= 0 && ftruncate(fd, 0) == 0);
     Check(size == 0 || pwrite(fd, data, size, 0) == ssize_t(size));
     return path;
-}
-
-std::vector<TAACMap> Records(const TAACMapperThread& mapper)
-{
-    std::vector<TAACMap> records;
-    TAACMap r{};
-    for (int64_t i = 0; mapper.GetMapRecord(i, r); ++i)
-        records.push_back(r);
-    return records;
 }
 
 void Probe(const std::string& path)
@@ -88,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(mapper.SetAACMapperFile(path, 0, 0));
     mapper.WaitFor();
     Check(mapper.Finished());
-    const std::vector<TAACMap> map = Records(mapper);
-    for (size_t i = 1; i < map.size(); ++i)
-        Check(map[i].Offset > map[i - 1].Offset);
+    TAACMap previous{}, record{};
+    for (int64_t i = 0; mapper.GetMapRecord(i, record); ++i, previous = record)
+        Check(i == 0 || record.Offset > previous.Offset);
     TFrameAnalysis analysis{};
-    Check(mapper.AnalyzeFrames(analysis) == !map.empty());
+    Check(mapper.AnalyzeFrames(analysis) == (mapper.MapCount() > 0));
 
     const int64_t from = size > 0 ? int64_t(choice) * int64_t(size) / 256 : 0;
     TAACMap r{};
