@@ -100,8 +100,8 @@ bool TAACMapperThread::SetAACMapperFile(const std::string& FileName, int64_t Sta
             throw std::runtime_error("cannot open");
         FEndPos.store(EndPosition > StartPosition ? EndPosition : FFileStream->Size());
         FTrailingTagsOffset.store(TrailingTagsOffset(*FFileStream));
-        if (!FBuffer)
-            FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
+        // The worker holds one piece and the few bytes of the last it could not judge yet.
+        Reserve(FBuffer, FBufferSize, ReadPieceSize + 2 * AdtsHeaderWithCrcSize, 0);
         FThread = std::thread([this] {
             Execute();
             FTerminated.store(true);
@@ -192,12 +192,11 @@ bool TAACMapperThread::AddMemoryBlock(const uint8_t* Data, int32_t Size, bool En
     try {
         if (Size < 0 || (Size > 0 && Data == nullptr))
             return true;
-        if (!FBuffer)
-            FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
         // Larger blocks than the buffer holds are mapped in pieces.
         int32_t done = 0;
         do {
             const int32_t piece = std::min(Size - done, BlockSize - FRemainingSize);
+            Reserve(FBuffer, FBufferSize, FRemainingSize + piece, FRemainingSize);
             if (piece > 0)
                 std::memcpy(FBuffer.get() + FRemainingSize, Data + done, std::size_t(piece));
             FRemainingSize += piece;
@@ -327,6 +326,18 @@ bool TAACMapperThread::GetAACMapRecordIndex(int64_t Offset, int32_t& Index)
     }
 }
 
+void TAACMapperThread::Reserve(std::unique_ptr<uint8_t[]>& Buffer, int64_t& Capacity, int64_t Bytes, int64_t Keep)
+{
+    if (Bytes <= Capacity)
+        return;
+    const int64_t capacity = std::min<int64_t>(BlockSize, std::max(Bytes, 2 * Capacity));
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(capacity));
+    if (Keep > 0)
+        std::memcpy(grown.get(), Buffer.get(), std::size_t(Keep));
+    Buffer = std::move(grown);
+    Capacity = capacity;
+}
+
 // The timer extends the list every second: grow geometrically, not to each new count.
 void TAACMapperThread::ReserveFramesList(std::size_t Count)
 {
@@ -426,14 +437,14 @@ bool TAACMapperThread::FindAACNextFrame(int64_t Offset, TAACMap& AACMap, bool In
             LogDebugMessage("Error in TAACMapperThread.FindAACNextNALUnit - filestream is not open.");
             return false;
         }
-        if (!FReserveBuffer)
-            FReserveBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
         const int32_t index = Fsampling_frequency_index.load();
         const int64_t fileSize = FReserveFS->Size();
         const int64_t tagsStart = FTrailingTagsOffset.load();
-        uint8_t* buffer = FReserveBuffer.get();
         for (int64_t start = std::max<int64_t>(Offset, 0);;) {
-            const int64_t want = std::min<int64_t>(BlockSize, tagsStart - start);
+            // A file shorter than a block is read whole into a buffer of its size.
+            const int64_t want = std::min({int64_t(BlockSize), tagsStart - start, fileSize < 0 ? int64_t(BlockSize) : fileSize - start});
+            Reserve(FReserveBuffer, FReserveBufferSize, want, 0);
+            uint8_t* buffer = FReserveBuffer.get();
             const int64_t read = want > 0 ? FReserveFS->ReadAt(start, buffer, std::size_t(want)) : 0;
             if (read < AdtsHeaderSize)
                 return false;
@@ -479,10 +490,10 @@ bool TAACMapperThread::FindAACPrevFrame(int64_t Offset, TAACMap& AACMap)
         Offset = std::min(Offset, FTrailingTagsOffset.load());
         if (Offset <= AdtsHeaderSize)
             return false;
-        if (!FReserveBuffer)
-            FReserveBuffer = std::make_unique_for_overwrite<uint8_t[]>(BlockSize);
         const int64_t start = std::max<int64_t>(Offset - BlockSize, 0);
-        const int64_t read = FReserveFS->ReadAt(start, FReserveBuffer.get(), std::size_t(std::min<int64_t>(Offset, BlockSize)));
+        const int64_t length = std::min<int64_t>(Offset, BlockSize);
+        Reserve(FReserveBuffer, FReserveBufferSize, length, 0);
+        const int64_t read = FReserveFS->ReadAt(start, FReserveBuffer.get(), std::size_t(length));
         if (read <= AdtsHeaderSize)
             return false;
         const int32_t index = Fsampling_frequency_index.load();

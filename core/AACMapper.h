@@ -80,6 +80,9 @@ private:
     void Publish(std::vector<TAACMap>& Records);
     bool ScanMemory(bool EndOfStream);
     void ReserveFramesList(std::size_t Count);
+    // Buffers are as large as the bytes they must hold, up to BlockSize: a worker reading small
+    // pieces or a short file does not pay for whole blocks. Grows Buffer to Bytes keeping its first Keep.
+    static void Reserve(std::unique_ptr<uint8_t[]>& Buffer, int64_t& Capacity, int64_t Bytes, int64_t Keep);
     bool Stopping() const { return FExitEvent.load(std::memory_order_relaxed); }
 
     std::atomic<bool> FExitEvent{false};
@@ -96,7 +99,9 @@ private:
     std::atomic<int64_t> FLastOffset{0};
     std::atomic<bool> FFinished{false};
     std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FReserveBuffer;
+    int64_t FReserveBufferSize = 0;
     int32_t FRemainingSize = 0;
     std::unique_ptr<SharedReadStream> FFileStream;
     std::unique_ptr<SharedReadStream> FReserveFS;

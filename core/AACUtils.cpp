@@ -29,6 +29,13 @@ constexpr std::array<const char*, 8> ChannelConfigurationNames = {
     "", "1 - CF", "2 - LF RF", "3 - CF LF RF", "4 - CF LF RF RS", "5 - CF LF RF LS RS", "5+1 - CF LF RF LS RS BF",
     "7+1 - CF LF RF LO RO LS RS BF"};
 
+// A probe reads at most Limit bytes from Start: fewer when the file ends earlier (an unknown size
+// reads the limit).
+int64_t ReadSize(int64_t Limit, int64_t FileSize, int64_t Start)
+{
+    return FileSize < 0 ? Limit : std::clamp<int64_t>(FileSize - Start, 0, Limit);
+}
+
 } // namespace
 
 bool parse_adts_frame(const uint8_t* Data, int32_t Size, Tadts_frame& Frame)
@@ -105,8 +112,9 @@ bool IsAACES(const std::string& FileName, int32_t& SamplingFrequencyIndex)
         // The frames that count are those after a tag the stream starts with.
         const int64_t base = SkipID3v2Tags(stream, 0);
         const int64_t fileSize = stream.Size();
-        auto buffer = std::make_unique<uint8_t[]>(IsAACESReadSize);
-        const int64_t read = stream.ReadAt(base, buffer.get(), IsAACESReadSize);
+        const int64_t want = ReadSize(IsAACESReadSize, fileSize, base);
+        auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(want));
+        const int64_t read = stream.ReadAt(base, buffer.get(), std::size_t(want));
         stream.Close();
         if (read < 0) {
             LogDebugMessage("tsv: Error in IsAACES call...");
@@ -152,9 +160,11 @@ bool IsAACES(const std::string& FileName, int32_t& SamplingFrequencyIndex)
 bool IsAAC(SharedReadStream& Stream)
 {
     try {
-        auto buffer = std::make_unique<uint8_t[]>(IsAACReadSize);
-        Stream.Seek(SkipID3v2Tags(Stream, 0));
-        const int64_t read = Stream.Read(buffer.get(), IsAACReadSize);
+        const int64_t start = SkipID3v2Tags(Stream, 0);
+        const int64_t want = ReadSize(IsAACReadSize, Stream.Size(), start);
+        auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(want));
+        Stream.Seek(start);
+        const int64_t read = Stream.Read(buffer.get(), std::size_t(want));
         if (read < 4)
             return false;
         const uint8_t* data = buffer.get();

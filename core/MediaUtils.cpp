@@ -1,5 +1,6 @@
 #include "MediaUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <chrono>
@@ -67,9 +68,13 @@ int64_t ReadFileStart(const std::string& fileName, uint8_t* buffer, std::size_t 
     return stream.ReadAt(0, buffer, count);
 }
 
-// Reads up to count bytes from the start of an open stream into a buffer allocated for the call.
+// Reads up to count bytes from the start of an open stream into a buffer allocated for the call (no
+// larger than the file).
 std::unique_ptr<uint8_t[]> ReadStreamStart(SharedReadStream& stream, int64_t count, int64_t& read)
 {
+    const int64_t size = stream.Size();
+    if (size >= 0)
+        count = std::min(count, size);
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(count));
     stream.Seek(0);
     read = stream.Read(buffer.get(), std::size_t(count));
