@@ -142,6 +142,17 @@ void PrintText(const ScanResult& r)
     }
 }
 
+// Param2 in full (a tag's timestamp has microseconds), with at least one decimal.
+std::string FormatParam2(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    std::string out = text;
+    while (out.size() > 2 && out.back() == '0' && out[out.size() - 2] != '.')
+        out.pop_back();
+    return out;
+}
+
 void PrintJson(const ScanResult& r)
 {
     std::printf("{\"parsed\":%d,\"decoded\":%d,\"entries_count\":%d,\"total_with_errors\":%d,\"initial\":", r.parsed,
@@ -153,9 +164,9 @@ void PrintJson(const ScanResult& r)
     std::printf(",\"entries\":[");
     for (size_t i = 0; i < r.entries.size(); ++i) {
         const auto& e = r.entries[i];
-        std::printf("%s{\"type\":%d,\"frame\":%d,\"param1\":%d,\"param2\":%.1f,\"offset\":%" PRId64
+        std::printf("%s{\"type\":%d,\"frame\":%d,\"param1\":%d,\"param2\":%s,\"offset\":%" PRId64
                     ",\"reason\":\"%s\"}",
-                    i ? "," : "", e.ReportType, e.StreamFrameIndex, e.Param1, e.Param2, e.Offset,
+                    i ? "," : "", e.ReportType, e.StreamFrameIndex, e.Param1, FormatParam2(e.Param2).c_str(), e.Offset,
                     cli::JsonEscape(r.reasons[i]).c_str());
     }
     std::printf("]}\n");
