@@ -4,7 +4,8 @@
 
 void CSyntaxTree::add(std::string_view name, std::string value, int64_t bit, int64_t bits)
 {
-    nodes_.push_back(Node{open_depth(), std::string(name), std::move(value), bit, bits});
+    // A reader that ran past its data may stand before where a part began.
+    nodes_.push_back(Node{open_depth(), std::string(name), std::move(value), bit, bits > 0 ? bits : 0});
 }
 
 void CSyntaxTree::open(std::string_view name, int64_t bit)
