@@ -1,5 +1,6 @@
 #pragma once
 #include "ps/PsHybridFilterBank.h"
+#include "ps/PsMixingMatrix.h"
 
 namespace ps {
 
@@ -14,16 +15,12 @@ public:
   void process(const FrameParams& p, cfloat (*l)[kQmfSlots], cfloat (*r)[kQmfSlots]);
 
 private:
-  struct Matrix {
-    cfloat h11, h12, h21, h22;
-  };
-  Matrix compute(const FrameParams& p, int iid, int icc, int ipd, int opd, bool phase, int band);
   // Mixes one hybrid band with its parameter band's matrices per slot (h11, h12, h21, h22).
   static void Mix(const cfloat (*h)[kQmfSlots], bool conjugate, cfloat* l, cfloat* r);
 
   int bands_, par_bands_, ipd_bands_;
   const PsHybridBand* table_;
-  Matrix prev_[kMaxParBands];
+  MixingMatrix prev_[kMaxParBands];
   int ipd_hist_[kMaxIpdBands][2];
   cfloat slots_[kMaxParBands][4][kQmfSlots];  // this frame's h11, h12, h21, h22 per slot
   int opd_hist_[kMaxIpdBands][2];

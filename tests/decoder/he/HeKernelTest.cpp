@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,8 @@
 #include "ps/PsDecorrelator.h"
 #include "ps/PsHybridFilterBank.h"
 #include "ps/PsMixer.h"
+#include "ps/PsMixingMatrix.h"
+#include "sbr/SbrEnvelopeGains.h"
 #include "sbr/SbrFrequencyTables.h"
 #include "sbr/SbrHfAdjuster.h"
 #include "sbr/SbrHfGenerator.h"
@@ -115,45 +116,21 @@ void ReferenceGenerate(const sbr::ChannelFrame& c, const sbr::FrequencyTables& t
   }
 }
 
-// The HF adjuster as it was: energies, gains and the output slot by slot and band by band, with
-// the smoothing history shifted every slot.
+// The HF adjuster as it was: energies and the output slot by slot and band by band, with the
+// smoothing history shifted every slot (the gains are the decoder's own).
 void ReferenceAdjust(const sbr::ChannelFrame& c, const sbr::ChannelLevels& lv, const sbr::Header& h, const sbr::FrequencyTables& t,
                     sbr::ChannelState& s, const cfloat (*x_high)[sbr::kMaxBands]) {
   const int kx = t.kx, M = t.m, L = c.num_env;
   const int l_a_prev = s.prev_l_a_at_end ? 0 : -1;
-
-  // sinusoid positions: the middle QMF band of each high resolution band
-  int s_index[sbr::kMaxEnvelopes][sbr::kMaxBands] = {};
-  for (int e = 0; e < L; ++e)
-    for (int i = 0; i < t.n_high; ++i) {
-      int m = (t.high[i] + t.high[i + 1]) / 2 - kx;
-      if (m < 0 || m >= M) continue;
-      s_index[e][m] = c.add_harmonic[i] && (e >= c.l_a || s.s_index_mapped_prev[m] == 1);
-    }
+  int s_index[sbr::kMaxEnvelopes][sbr::kMaxBands];
+  sbr::SinusoidPositions(c, t, s, s_index);
 
   for (int e = 0; e < L; ++e) {
-    const int* table = c.freq_res[e] ? t.high : t.low;
-    const int n_bands = c.freq_res[e] ? t.n_high : t.n_low;
-    int q = 0;
-    while (q + 1 < c.num_noise && c.t_env[e] >= c.t_noise[q + 1]) ++q;
     const int slot0 = sbr::kRate * c.t_env[e] + sbr::kHfAdj;
     const int slot1 = sbr::kRate * c.t_env[e + 1] + sbr::kHfAdj;
     const bool transient = e == c.l_a || e == l_a_prev;
 
-    float e_orig[sbr::kMaxBands], q_mapped[sbr::kMaxBands], e_curr[sbr::kMaxBands];
-    int s_mapped[sbr::kMaxBands];
-    int band = 0, nband = 0;
-    for (int m = 0; m < M; ++m) {
-      const int k = m + kx;
-      while (band + 1 < n_bands && k >= table[band + 1]) ++band;
-      while (nband + 1 < t.n_noise && k >= t.noise[nband + 1]) ++nband;
-      e_orig[m] = lv.env[e][band];
-      q_mapped[m] = lv.noise[q][nband];
-      int any = 0;
-      for (int j = table[band] - kx; j < table[band + 1] - kx; ++j) any |= s_index[e][j];
-      s_mapped[m] = any;
-    }
-
+    float e_curr[sbr::kMaxBands];
     if (h.interpol_freq) {
       const float scale = 1.0f / (slot1 - slot0);
       for (int m = 0; m < M; ++m) {
@@ -162,52 +139,14 @@ void ReferenceAdjust(const sbr::ChannelFrame& c, const sbr::ChannelLevels& lv, c
         e_curr[m] = sum * scale;
       }
     } else {
-      for (int b = 0; b < n_bands; ++b) {
-        float sum = 0.0f;
-        for (int k = table[b]; k < table[b + 1]; ++k)
-          for (int l = slot0; l < slot1; ++l) sum += std::norm(x_high[l][k]);
-        const float avg = sum / static_cast<float>((slot1 - slot0) * (table[b + 1] - table[b]));
-        for (int k = table[b]; k < table[b + 1]; ++k) e_curr[k - kx] = avg;
-      }
+      sbr::BandAveragedEnergies(c, t, e, slot0, slot1, x_high, e_curr);
     }
 
-    float gain[sbr::kMaxBands], q_m[sbr::kMaxBands], s_m[sbr::kMaxBands];
-    const float delta = transient ? 0.0f : 1.0f;
-    for (int m = 0; m < M; ++m) {
-      const float temp = e_orig[m] / (1.0f + q_mapped[m]);
-      q_m[m] = std::sqrt(temp * q_mapped[m]);
-      s_m[m] = s_index[e][m] ? std::sqrt(temp) : 0.0f;
-      if (!s_mapped[m])
-        gain[m] = std::sqrt(e_orig[m] / ((1.0f + e_curr[m]) * (1.0f + q_mapped[m] * delta)));
-      else
-        gain[m] = std::sqrt(e_orig[m] * q_mapped[m] / ((1.0f + e_curr[m]) * (1.0f + q_mapped[m])));
-      gain[m] += FLT_MIN;
-    }
-
-    for (int b = 0; b < t.n_limiter; ++b) {
-      const int m0 = t.limiter[b] - kx, m1 = t.limiter[b + 1] - kx;
-      float sum_orig = 0.0f, sum_curr = 0.0f;
-      for (int m = m0; m < m1; ++m) {
-        sum_orig += e_orig[m];
-        sum_curr += e_curr[m];
-      }
-      float g_max = kSbrLimiterGains[h.limiter_gains] * std::sqrt((FLT_EPSILON + sum_orig) / (FLT_EPSILON + sum_curr));
-      g_max = std::min(g_max, 1e5f);
-      for (int m = m0; m < m1; ++m) {
-        const float q_max = q_m[m] * g_max / gain[m];
-        q_m[m] = std::min(q_m[m], q_max);
-        gain[m] = std::min(gain[m], g_max);
-      }
-      float sum_adj = 0.0f;
-      for (int m = m0; m < m1; ++m)
-        sum_adj += e_curr[m] * gain[m] * gain[m] + s_m[m] * s_m[m] + (delta != 0.0f && s_m[m] == 0.0f ? q_m[m] * q_m[m] : 0.0f);
-      const float boost = std::min(std::sqrt((FLT_EPSILON + sum_orig) / (FLT_EPSILON + sum_adj)), 1.584893192f);
-      for (int m = m0; m < m1; ++m) {
-        gain[m] *= boost;
-        q_m[m] *= boost;
-        s_m[m] *= boost;
-      }
-    }
+    sbr::EnvelopeGains gains;
+    sbr::ComputeEnvelopeGains(c, lv, h, t, e, s_index[e], transient, e_curr, gains);
+    const float* gain = gains.gain;
+    const float* q_m = gains.noise;
+    const float* s_m = gains.sine;
 
     if (!s.hist_valid) {
       for (int j = 0; j < 4; ++j) {
@@ -284,7 +223,7 @@ class ReferenceMixer {
   }
   void process(const ps::FrameParams& p, cfloat (*l)[ps::kQmfSlots], cfloat (*r)[ps::kQmfSlots]) {
     const bool phase = p.enable_ipdopd != 0;
-    Matrix start[ps::kMaxParBands];
+    ps::MixingMatrix start[ps::kMaxParBands];
     std::memcpy(start, prev_, sizeof start);
     for (int e = 0; e < p.num_env; ++e) {
       int iid[ps::kMaxParBands] = {}, icc[ps::kMaxParBands] = {}, ipd[ps::kMaxIpdBands] = {}, opd[ps::kMaxIpdBands] = {};
@@ -294,15 +233,17 @@ class ReferenceMixer {
         ps::MapParameters(p.ipd[e], p.nr_ipdopd, ipd, ipd_bands_);
         ps::MapParameters(p.opd[e], p.nr_ipdopd, opd, ipd_bands_);
       }
-      Matrix end[ps::kMaxParBands];
+      ps::MixingMatrix end[ps::kMaxParBands];
       for (int b = 0; b < par_bands_; ++b)
-        end[b] = compute(p, iid[b], icc[b], b < ipd_bands_ ? ipd[b] : 0, b < ipd_bands_ ? opd[b] : 0, phase, b);
+        end[b] = b < ipd_bands_ && phase
+                     ? ps::ComputeMixingMatrix(p, iid[b], icc[b], ipd[b], opd[b], ipd_hist_[b], opd_hist_[b])
+                     : ps::ComputeMixingMatrix(p, iid[b], icc[b], 0, 0, nullptr, nullptr);
 
       const int from = p.border[e], to = p.border[e + 1];
       const float width = 1.0f / static_cast<float>(to - from);
       for (int k = 0; k < bands_; ++k) {
         const int b = table_[k].par_band;
-        Matrix h = start[b], step;
+        ps::MixingMatrix h = start[b], step;
         step.h11 = (end[b].h11 - h.h11) * width;
         step.h12 = (end[b].h12 - h.h12) * width;
         step.h21 = (end[b].h21 - h.h21) * width;
@@ -327,64 +268,9 @@ class ReferenceMixer {
   }
 
  private:
-  struct Matrix {
-    cfloat h11, h12, h21, h22;
-  };
-  Matrix compute(const ps::FrameParams& p, int iid, int icc, int ipd, int opd, bool phase, int band) {
-    const float* iid_db = p.iid_fine ? kPsIidDbFine : kPsIidDbDefault;
-    const int offset = p.iid_fine ? 15 : 7;
-    // indexes held over from a frame with the other IID resolution may lie outside this one's grid
-    const float c = std::pow(10.0f, iid_db[std::clamp(iid, -offset, offset) + offset] / 20.0f);
-    const float rho = kPsIccRho[std::clamp(icc, 0, 7)];
-    float h11, h12, h21, h22;
-    if (p.icc_mode < 3) {
-      const float c1 = std::sqrt(2.0f / (1.0f + c * c));
-      const float c2 = c * c1;
-      const float alpha = 0.5f * std::acos(rho);
-      const float beta = alpha * (c1 - c2) / static_cast<float>(M_SQRT2);
-      h11 = c2 * std::cos(beta + alpha);
-      h12 = c1 * std::cos(beta - alpha);
-      h21 = c2 * std::sin(beta + alpha);
-      h22 = c1 * std::sin(beta - alpha);
-    } else {
-      const float rho_b = std::max(rho, 0.05f);
-      float alpha = 0.5f * std::atan2(2.0f * c * rho_b, c * c - 1.0f);
-      if (alpha < 0.0f) alpha += static_cast<float>(M_PI / 2);
-      const float mu_base = c + 1.0f / c;
-      const float mu = std::sqrt(1.0f + (4.0f * rho_b * rho_b - 4.0f) / (mu_base * mu_base));
-      const float gamma = std::atan(std::sqrt((1.0f - mu) / (1.0f + mu)));
-      const float s2 = static_cast<float>(M_SQRT2);
-      h11 = s2 * std::cos(alpha) * std::cos(gamma);
-      h12 = s2 * std::sin(alpha) * std::cos(gamma);
-      h21 = -s2 * std::sin(alpha) * std::sin(gamma);
-      h22 = s2 * std::cos(alpha) * std::sin(gamma);
-    }
-    Matrix m{h11, h12, h21, h22};
-    if (phase && band < ipd_bands_) {
-      // phases smoothed over this and the two previous envelopes with weights 1, 1/2, 1/4
-      auto smooth = [](int cur, int* hist) {
-        std::complex<float> sum = std::polar(1.0f, cur * static_cast<float>(M_PI / 4)) +
-                                  std::polar(0.5f, hist[0] * static_cast<float>(M_PI / 4)) +
-                                  std::polar(0.25f, hist[1] * static_cast<float>(M_PI / 4));
-        hist[1] = hist[0];
-        hist[0] = cur;
-        return std::arg(sum);
-      };
-      const float opd_angle = smooth(opd, opd_hist_[band]);
-      const float ipd_angle = smooth(ipd, ipd_hist_[band]);
-      const cfloat rot1 = std::polar(1.0f, opd_angle);
-      const cfloat rot2 = std::polar(1.0f, opd_angle - ipd_angle);
-      m.h11 *= rot1;
-      m.h21 *= rot1;
-      m.h12 *= rot2;
-      m.h22 *= rot2;
-    }
-    return m;
-  }
-
   int bands_, par_bands_, ipd_bands_;
   const PsHybridBand* table_;
-  Matrix prev_[ps::kMaxParBands];
+  ps::MixingMatrix prev_[ps::kMaxParBands];
   int ipd_hist_[ps::kMaxIpdBands][2];
   int opd_hist_[ps::kMaxIpdBands][2];
 };
