@@ -143,7 +143,10 @@ int CFrameSyntaxTrace::parse_blocks(CBitstreamReader& reader, int64_t frame_bits
             field("crc_check", crc, nullptr, reader.bit_position() - 16, 16);
         }
         close(reader.bit_position());
-        if (reader.bit_position() > frame_bits) return fail(kErrSyntax, kPastFrameEndText, frame_bits, frame_bits);
+        if (reader.bit_position() > frame_bits) {
+            cut_at(frame_bits);
+            return fail(kErrSyntax, kPastFrameEndText, frame_bits, frame_bits);
+        }
     }
     if (reader.bit_position() < frame_bits)
         text("trailing_bytes", std::to_string((frame_bits - reader.bit_position()) / 8) + " bytes not read",

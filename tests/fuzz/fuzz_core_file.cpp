@@ -14,15 +14,19 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-void Check(bool condition)
+// Names the broken invariant's line, so a crash file says which one it broke.
+void Check(bool condition, unsigned line = __builtin_LINE())
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken at line %u\n", line);
         std::abort();
+    }
 }
 
 // One memory file for every input, rewritten each time; named through the process's own fd table.

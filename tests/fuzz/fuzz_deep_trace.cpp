@@ -12,15 +12,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-void Check(bool condition)
+// Names the broken invariant's line, so a crash file says which one it broke.
+void Check(bool condition, unsigned line = __builtin_LINE())
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken at line %u\n", line);
         std::abort();
+    }
 }
 
 void Collect(void* context, const SyntaxNodeRecord* node)

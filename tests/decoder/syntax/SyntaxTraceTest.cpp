@@ -93,7 +93,7 @@ struct DecoderParse {
         state.crc_active = state.adts_header.protection_absent == 0;
         state.frame = FrameConfig{state.adts_header.profile + 1, state.adts_header.sampling_frequency_index,
                                   sampling_rate_of_index(state.adts_header.sampling_frequency_index),
-                                  state.adts_header.channel_configuration};
+                                  state.adts_header.channel_configuration, true};
         decoder.init_callbacks(nullptr);
         CAACBaseReporter::clear_last_error();
         result = decoder.decode_block(reader);
@@ -291,4 +291,18 @@ TEST(SyntaxTrace, FramesThatCannotBeTracedSayWhy)
     EXPECT_EQ(s->control(s, 0, CTRL_TRACE_FRAME, &record, int32_t(sizeof record) - 1), MELIORA_ERR_INVALID);
     EXPECT_EQ(s->control(s, 0, CTRL_TRACE_FRAME, nullptr, int32_t(sizeof record)), MELIORA_ERR_INVALID);
     s->release(s);
+}
+
+TEST(SyntaxTrace, NoFieldStandsPastTheFrameEnd)
+{
+    // CRC-protected, four raw data blocks declared, the frame ending with the first block: the
+    // block's crc_check would lie past the end.
+    const Bytes frame = {0xFF, 0xF8, 0x00, 0x24, 0x05, 0xC0, 0x0F, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA5, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                         0x00, 0x00, 0xFF, 0x00, 0x2C, 0x19, 0x45, 0x82, 0x31, 0xA2, 0x83, 0x06, 0x0C, 0x1C};
+    const Trace t = TraceFrame(frame, 0);
+    EXPECT_EQ(t.failure, "Raw data block runs past the end of the frame");
+    for (const Node& n : t.nodes)
+        EXPECT_LE(n.bit + n.bits, 8 * int64_t(frame.size())) << n.name;
+    EXPECT_EQ(Values(t, "crc_check"), std::vector<std::string>{});
 }
