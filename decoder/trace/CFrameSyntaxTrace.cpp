@@ -74,6 +74,8 @@ void CFrameSyntaxTrace::prime(const uint8_t* context, int32_t length)
 int CFrameSyntaxTrace::fail(int code, const std::string& reason, int64_t bit, int64_t frame_bits)
 {
     failure_ = reason;
+    // Whatever a failed read left past the frame's end is not part of the frame.
+    if (frame_bits > 0) cut_at(frame_bits);
     if (recording()) text("error", reason, bit, frame_bits > bit ? frame_bits - bit : 0);
     return code;
 }
@@ -127,7 +129,6 @@ int CFrameSyntaxTrace::parse_blocks(CBitstreamReader& reader, int64_t frame_bits
         if (rc != kParsed) {
             const int64_t at = std::min(reader.bit_position(), frame_bits);
             close_to(1, reader.bit_position());
-            cut_at(frame_bits);
             const int code = fail(rc < 0 ? rc : kErrSyntax, reason, at, frame_bits);
             close_to(0, frame_bits);
             return code;
@@ -143,10 +144,7 @@ int CFrameSyntaxTrace::parse_blocks(CBitstreamReader& reader, int64_t frame_bits
             field("crc_check", crc, nullptr, reader.bit_position() - 16, 16);
         }
         close(reader.bit_position());
-        if (reader.bit_position() > frame_bits) {
-            cut_at(frame_bits);
-            return fail(kErrSyntax, kPastFrameEndText, frame_bits, frame_bits);
-        }
+        if (reader.bit_position() > frame_bits) return fail(kErrSyntax, kPastFrameEndText, frame_bits, frame_bits);
     }
     if (reader.bit_position() < frame_bits)
         text("trailing_bytes", std::to_string((frame_bits - reader.bit_position()) / 8) + " bytes not read",

@@ -5,6 +5,7 @@
 // Input: byte 0 chooses the memory mode's block size and where the searches start; the rest is the file.
 #include "AACMapper.h"
 #include "AACUtils.h"
+#include "FuzzCheck.h"
 #include "LogDebugMessage.h"
 #include "MediaUtils.h"
 #include "SharedReadStream.h"
@@ -14,28 +15,17 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-// Names the broken invariant's line, so a crash file says which one it broke.
-void Check(bool condition, unsigned line = __builtin_LINE())
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken at line %u\n", line);
-        std::abort();
-    }
-}
 
 // One memory file for every input, rewritten each time; named through the process's own fd table.
 const std::string& MemoryFile(const uint8_t* data, size_t size)
 {
     static const int fd = memfd_create("fuzz_core_file", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    Check(fd >= 0 && ftruncate(fd, 0) == 0);
-    Check(size == 0 || pwrite(fd, data, size, 0) == ssize_t(size));
+    FuzzCheck(fd >= 0 && ftruncate(fd, 0) == 0);
+    FuzzCheck(size == 0 || pwrite(fd, data, size, 0) == ssize_t(size));
     return path;
 }
 
@@ -54,8 +44,8 @@ void Probe(const std::string& path)
     IsVC1(stream);
     IsVC3(stream);
     IsAAC(stream);
-    Check(SkipID3v2Tags(stream, 0) <= stream.Size());
-    Check(TrailingTagsOffset(stream) >= 0);
+    FuzzCheck(SkipID3v2Tags(stream, 0) <= stream.Size());
+    FuzzCheck(TrailingTagsOffset(stream) >= 0);
 }
 
 } // namespace
@@ -76,24 +66,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& path = MemoryFile(data, size);
     Probe(path);
     int32_t index = -1;
-    Check(IsAACES(path, index) && index >= 0 && index < 16);
+    FuzzCheck(IsAACES(path, index) && index >= 0 && index < 16);
 
     TAACMapperThread mapper;
-    Check(mapper.SetAACMapperFile(path, 0, 0));
+    FuzzCheck(mapper.SetAACMapperFile(path, 0, 0));
     mapper.WaitFor();
-    Check(mapper.Finished());
+    FuzzCheck(mapper.Finished());
     TAACMap previous{}, record{};
     for (int64_t i = 0; mapper.GetMapRecord(i, record); ++i, previous = record)
-        Check(i == 0 || record.Offset > previous.Offset);
+        FuzzCheck(i == 0 || record.Offset > previous.Offset);
     TFrameAnalysis analysis{};
-    Check(mapper.AnalyzeFrames(analysis) == (mapper.MapCount() > 0));
+    FuzzCheck(mapper.AnalyzeFrames(analysis) == (mapper.MapCount() > 0));
 
     const int64_t from = size > 0 ? int64_t(choice) * int64_t(size) / 256 : 0;
     TAACMap r{};
     if (mapper.FindAACNextFrame(from, r, choice & 1))
-        Check(r.Offset >= from && r.Offset < int64_t(size));
+        FuzzCheck(r.Offset >= from && r.Offset < int64_t(size));
     if (mapper.FindAACPrevFrame(from, r))
-        Check(r.Offset < from);
+        FuzzCheck(r.Offset < from);
     mapper.GetAACNextMapRecord(from, r, choice & 2);
     mapper.GetAACPrevMapRecord(from, r, choice & 4);
     int32_t mapIndex = 0;
@@ -103,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TAACMapperThread memory;
     const size_t block = 1 + choice % 61;
     for (size_t at = 0; at < size; at += block)
-        Check(!memory.AddMemoryBlock(data + at, int32_t(std::min(block, size - at)), false));
-    Check(!memory.AddMemoryBlock(nullptr, 0, true));
-    Check(memory.Finished());
+        FuzzCheck(!memory.AddMemoryBlock(data + at, int32_t(std::min(block, size - at)), false));
+    FuzzCheck(!memory.AddMemoryBlock(nullptr, 0, true));
+    FuzzCheck(memory.Finished());
     return 0;
 }

@@ -6,26 +6,16 @@
 // the frame.
 #include "AdtsFieldTree.h"
 #include "DeepAdtsFieldTree.h"
+#include "FuzzCheck.h"
 #include "LogDebugMessage.h"
 #include "media_tags.h"
 #include "meliora.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-// Names the broken invariant's line, so a crash file says which one it broke.
-void Check(bool condition, unsigned line = __builtin_LINE())
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken at line %u\n", line);
-        std::abort();
-    }
-}
 
 void Collect(void* context, const SyntaxNodeRecord* node)
 {
@@ -37,15 +27,15 @@ void ReadTags(const uint8_t* data, int64_t size)
 {
     int64_t tag = 0;
     if (media_tags::probe_id3v2(data, size, tag) == media_tags::id3v2_probe::tag)
-        Check(tag >= media_tags::kId3v2HeaderSize);
+        FuzzCheck(tag >= media_tags::kId3v2HeaderSize);
     const int64_t at = media_tags::find_id3v2(data, size);
-    Check(at < size);
+    FuzzCheck(at < size);
     uint64_t ticks = 0;
     if (media_tags::transport_stream_timestamp(data, size, ticks))
-        Check(ticks < (uint64_t{1} << 33));
+        FuzzCheck(ticks < (uint64_t{1} << 33));
     const int64_t window = size < media_tags::kTrailingTagWindow ? size : media_tags::kTrailingTagWindow;
     const media_tags::trailing_tags trailing = media_tags::find_trailing_tags(data + size - window, window, size);
-    Check(trailing.total() <= size);
+    FuzzCheck(trailing.total() <= size);
 }
 
 } // namespace
@@ -83,15 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     record.callback = &Collect;
     record.callback_context = &trace;
     const int32_t result = stream->control(stream, 0, CTRL_TRACE_FRAME, &record, int32_t(sizeof record));
-    Check(result == record.result);
-    Check(result <= 0);
-    Check((result == 0) == (record.failure[0] == '\0'));
+    FuzzCheck(result == record.result);
+    FuzzCheck(result <= 0);
+    FuzzCheck((result == 0) == (record.failure[0] == '\0'));
     // Pre-order with depths that grow by one at most; every node inside the bytes given.
     int depth = -1;
     for (const TSyntaxTraceNode& node : trace.Nodes) {
-        Check(node.Depth >= 0 && node.Depth <= depth + 1);
-        Check(node.BitOffset >= 0 && node.BitLength >= 0);
-        Check(node.BitOffset + node.BitLength <= 8 * int64_t(frame.size()));
+        FuzzCheck(node.Depth >= 0 && node.Depth <= depth + 1);
+        FuzzCheck(node.BitOffset >= 0 && node.BitLength >= 0);
+        FuzzCheck(node.BitOffset + node.BitLength <= 8 * int64_t(frame.size()));
         depth = node.Depth;
     }
 
@@ -100,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TAdtsFieldNode root = BuildAdtsFieldTree(header);
         trace.Parsed = result == 0;
         AttachSyntaxTrace(root, trace);
-        Check(!FlattenAdtsFieldTree(root).empty());
+        FuzzCheck(!FlattenAdtsFieldTree(root).empty());
     }
     return 0;
 }

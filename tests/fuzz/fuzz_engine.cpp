@@ -3,11 +3,11 @@
 // with the real decoder takes any bytes in any pieces without reading or writing out of bounds.
 #include "CAACVal.h"
 #include "CValidator.h"
+#include "FuzzCheck.h"
 #include "LogDebugMessage.h"
 #include "meliora.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t piece = 1 + data[0] % 97;
     ++data;
     --size;
-    if (!(Scan(data, size, size + 1) == Scan(data, size, piece)))
-        std::abort();
+    FuzzCheck(Scan(data, size, size + 1) == Scan(data, size, piece));
 
     // One engine for every input, reset in between; its diagnostic lines go nowhere, since sending
     // them to the system log would cost more than the validation itself.
@@ -70,26 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size == 0)
         engine.AddData(nullptr, 0, true);
-    int32_t count = 0;
-    engine.GetParsedFramesCount(&count);
-    engine.GetDecodedFramesCount(&count);
-    engine.GetTotalFramesWithErrorsCount(&count);
-    engine.GetCorruptedFramesCount(&count);
     // One verdict per frame taken, and a reason for every corrupted one.
-    int32_t parsed = 0, decoded = 0, with_errors = 0;
+    int32_t parsed = 0, decoded = 0, with_errors = 0, corrupted = 0;
     engine.GetParsedFramesCount(&parsed);
     engine.GetDecodedFramesCount(&decoded);
     engine.GetTotalFramesWithErrorsCount(&with_errors);
-    if (decoded + with_errors != parsed)
-        std::abort();
+    engine.GetCorruptedFramesCount(&corrupted);
+    FuzzCheck(decoded + with_errors == parsed);
     vector_element entry{};
     char reason[256];
-    for (int32_t i = 0; i <= count; ++i) {
+    for (int32_t i = 0; i <= corrupted; ++i) {
         if (engine.GetCorruptedFramesReport(static_cast<uint32_t>(i), entry) != 0)
             continue;
-        if (engine.GetCorruptedFrameReason(static_cast<uint32_t>(i), reason, sizeof reason) != 0 ||
-            (entry.ReportType == CORRUPTED_FRAME && reason[0] == '\0'))
-            std::abort();
+        FuzzCheck(engine.GetCorruptedFrameReason(static_cast<uint32_t>(i), reason, sizeof reason) == 0 &&
+                  (entry.ReportType != CORRUPTED_FRAME || reason[0] != '\0'));
     }
     return 0;
 }

@@ -6,23 +6,16 @@
 // output sample format (bits 0-2), maximum channels (3-5) and strict judging (6); the rest is the
 // stream. One stream object serves every input: CTRL_INIT_DECODER rebuilds what an input can
 // change but the channels' state, so inputs cost a decode and not a decoder.
+#include "FuzzCheck.h"
 #include "meliora.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int32_t kFormats[8] = {0, 1, 2, 3, 4, 5, 5, 5};
-
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 } // namespace
 
@@ -38,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= 3;
 
     static AACin_Audio_stream* const stream = open_AACin_Audio_stream();
-    check(stream != nullptr);
+    FuzzCheck(stream != nullptr);
     // The stored configuration goes back to that of a new stream, and a detection runs over every
     // input (its findings are kept only where the mode asks for detection), so what an input does
     // never depends on the inputs before it but through the channels' state.
@@ -55,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->control(stream, 0, CTRL_DETECT_HEADER, nullptr, 0);
     const uint32_t first = static_cast<uint32_t>(size < 65536 ? size : 65536);
     const uint32_t used = stream->feed_bytes(stream, size ? data : nullptr, first);
-    check(used <= first);
+    FuzzCheck(used <= first);
 
     // Formats 5 to 7 always detect first; bit 7 makes the others detect too (format 4: bare LATM).
     const bool detect = (mode & 7) >= 5 || (mode & 0x80) != 0;
@@ -89,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof record);
             const uint32_t left = static_cast<uint32_t>(length - done);
             const uint32_t taken = stream->feed_bytes(stream, data + at + done, left);
-            check(taken <= left);
-            check(record.size >= 0 && record.size <= capacity);
+            FuzzCheck(taken <= left);
+            FuzzCheck(record.size >= 0 && record.size <= capacity);
             const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
             // Every failed unit sets the error flag and has a reason.
             char reason[256];
             const int32_t failures = stream->control(stream, 0, CTRL_GET_FAILURE, reason, sizeof reason);
-            check(failures >= 0);
-            check(failures == 0 || ((status & STATUS_FRAME_ERROR) && reason[0] != '\0'));
+            FuzzCheck(failures >= 0);
+            FuzzCheck(failures == 0 || ((status & STATUS_FRAME_ERROR) && reason[0] != '\0'));
             if ((status & STATUS_FRAME_DECODED) && record.size > 0) {
                 AudioFormatRecord* format = nullptr;
                 stream->control(stream, 0, CTRL_GET_FORMAT, &format, MELIORA_AUDIO_FORMAT_SIZE);
-                check(format != nullptr);
+                FuzzCheck(format != nullptr);
             }
             done += taken;
             if (taken == 0 || done >= length) {
