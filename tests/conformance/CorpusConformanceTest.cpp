@@ -23,12 +23,19 @@ struct CorpusStream {
     std::string noise_source;  // ADTS stream whose blocks tell where noise was coded
 };
 
-// Streams whose differences lie outside raw data block decoding and reconstruction.
-const std::map<std::string, std::string> kKnown = {
+// Streams whose differences lie outside raw data block decoding and reconstruction, each held to the
+// difference measured when it was understood: anything larger is a failure like any other.
+struct KnownDeviation {
+    const char* why;
+    double rms_lsb;
+    int max_lsb;
+};
+const std::map<std::string, KnownDeviation> kKnown = {
     {"adts/mpeg2_main_pred_stereo_48k_128k.aac",
-     "the reference applies the previous frame's prediction_used above max_sfb (the two references differ by 12 LSB)"},
-    {"adts/lc_tns_off_48k_128k.aac", "first block: without a previous window shape the current (KBD) one is used"},
-    {"adts/lc_tns_on_48k_128k.aac", "first block: without a previous window shape the current (KBD) one is used"},
+     {"the reference applies the previous frame's prediction_used above max_sfb (the two references differ by 12 LSB)",
+      0.1412, 12}},
+    {"adts/lc_tns_off_48k_128k.aac", {"first block: without a previous window shape the current (KBD) one is used", 0.0450, 5}},
+    {"adts/lc_tns_on_48k_128k.aac", {"first block: without a previous window shape the current (KBD) one is used", 0.0420, 5}},
 };
 
 std::vector<std::string> SplitTabs(const std::string& line)
@@ -86,15 +93,15 @@ std::vector<CorpusStream> LoadCorpus(const std::string& corpus)
     return streams;
 }
 
-TEST(CorpusConformance, LcAndMainStreamsMatchTheFfmpegReference)
+TEST(SharedCorpusConformance, LcAndMainStreamsMatchTheFfmpegReference)
 {
     const std::string corpus = FRAMESCOPE_SHARED_STREAMS;
     if (!FileExists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "shared stream corpus not present";
     const std::vector<CorpusStream> streams = LoadCorpus(corpus);
     ASSERT_FALSE(streams.empty());
 
-    std::printf("%-44s %-4s %5s %9s %8s %5s %7s %7s  %s\n", "stream", "ref", "lag", "compared", "rms_lsb", "max",
-                "mean_db", "worst", "verdict");
+    std::printf("%-44s %-4s %5s %9s %9s %8s %5s %7s %7s  %s\n", "stream", "ref", "lag", "length", "compared", "rms_lsb",
+                "max", "mean_db", "worst", "verdict");
     int failures = 0;
     for (const CorpusStream& stream : streams) {
         const DecodedPcm decoded = DecodeWithLibrary(corpus + "/" + stream.name);
@@ -104,11 +111,9 @@ TEST(CorpusConformance, LcAndMainStreamsMatchTheFfmpegReference)
                               : !decoded.ok                                                       ? "nothing decoded"
                               : !ReadReference(corpus + "/" + stream.reference, stream.channels, reference) ? "reference unreadable"
                                                                                                   : nullptr;
-        const auto known = kKnown.find(stream.name);
         if (problem) {
-            failures += known == kKnown.end() ? 1 : 0;
-            std::printf("%-44s %s%s\n", stream.name.c_str(), problem,
-                        known == kKnown.end() ? "" : ("; known: " + known->second).c_str());
+            ++failures;
+            std::printf("%-44s %s: FAIL\n", stream.name.c_str(), problem);
             continue;
         }
         const bool float_reference = stream.reference.find(".f32le") != std::string::npos;
@@ -118,14 +123,22 @@ TEST(CorpusConformance, LcAndMainStreamsMatchTheFfmpegReference)
         }
         const NoiseMap noise = NoiseBlocksOfAdts(corpus + "/" + stream.noise_source);
         const Comparison c = ComparePcm(ours, reference, noise);
-        const bool samples_match = c.compared == 0 || (c.rms_lsb < kRmsTargetLsb && c.max_lsb <= 1);
+        const auto known = kKnown.find(stream.name);
+        const double rms_ceiling = known == kKnown.end() ? kRmsTargetLsb : known->second.rms_lsb;
+        const int max_ceiling = known == kKnown.end() ? 1 : known->second.max_lsb;
+        // A stream of noise bands only is compared by energy; every other stream sample by sample.
+        const bool samples_match = (c.compared > 0 || c.noise_blocks > 0) && c.rms_lsb <= rms_ceiling &&
+                                   c.max_lsb <= max_ceiling;
         const bool energy_match = c.noise_blocks == 0 || c.mean_block_db <= 0.5;
-        const bool pass = c.lag == 0 && ours.channels == stream.channels && samples_match && energy_match;
-        failures += pass || known != kKnown.end() ? 0 : 1;
-        const std::string verdict = pass ? "pass" : known == kKnown.end() ? "FAIL" : "known: " + known->second;
-        std::printf("%-44s %-4s %5lld %9lld %8.4f %5d %7.3f %7.3f  %s\n", stream.name.c_str(),
-                    float_reference ? "f32" : "s16", static_cast<long long>(c.lag), static_cast<long long>(c.compared),
-                    c.rms_lsb, c.max_lsb, c.mean_block_db, c.worst_block_db, verdict.c_str());
+        const bool pass = c.lag == 0 && ours.channels == stream.channels && ours.length() == reference.length() &&
+                          samples_match && energy_match;
+        failures += pass ? 0 : 1;
+        const std::string verdict = !pass ? "FAIL" : known == kKnown.end() ? "pass" : "pass within known: " + std::string(known->second.why);
+        std::printf("%-44s %-4s %5lld %9s %9lld %8.4f %5d %7.3f %7.3f  %s\n", stream.name.c_str(),
+                    float_reference ? "f32" : "s16", static_cast<long long>(c.lag),
+                    ours.length() == reference.length() ? "equal" : std::to_string(ours.length() - reference.length()).c_str(),
+                    static_cast<long long>(c.compared), c.rms_lsb, c.max_lsb, c.mean_block_db, c.worst_block_db,
+                    verdict.c_str());
     }
     EXPECT_EQ(failures, 0);
 }

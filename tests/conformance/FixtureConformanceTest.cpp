@@ -67,7 +67,7 @@ std::string FixtureConformance::folder_;
 TEST_P(FixtureConformance, MatchesTheFfmpegFloatDecode)
 {
     const Clip& clip = GetParam();
-    if (!RunShell("ffmpeg -version")) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_TRUE(RunShell("ffmpeg -version")) << "ffmpeg is not installed (scripts/setup installs it)";
     const std::string stream = folder_ + clip.name + ".aac";
     const std::string reference = folder_ + clip.name + ".f32le";
     ASSERT_TRUE(RunShell(std::string("ffmpeg -y -v error ") + clip.source + " " + clip.encoder + " -f adts " + stream));

@@ -83,8 +83,9 @@ class CoreCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!FileExists(CliPath()))
-            GTEST_SKIP() << "framescope-cli is not built";
+        if (!FRAMESCOPE_WITH_CLI)
+            GTEST_SKIP() << "framescope-cli is not among this build's components";
+        ASSERT_TRUE(FileExists(CliPath())) << "framescope-cli was not built";
     }
 };
 
@@ -199,7 +200,7 @@ protected:
     void SetUp() override
     {
         CoreCommands::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         if (!FileExists(std::string(FRAMESCOPE_CORPUS) + "/MANIFEST.tsv"))
             GTEST_SKIP() << "stream corpus not present";

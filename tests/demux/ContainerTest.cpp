@@ -69,16 +69,26 @@ std::string ContainerFolder()
     return std::string(DEMUX_TEST_CONTAINERS) + "-" + std::to_string(std::hash<std::string> {}(recipes) % 1000000) + "/";
 }
 
-bool MakeOnce(const std::string& path, const std::string& ffmpegArguments)
+// Empty when the file is there; else what went wrong, FFmpeg's own words included.
+std::string MakeOnce(const std::string& path, const std::string& ffmpegArguments)
 {
     if (std::filesystem::exists(path))
-        return true;
+        return {};
     const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    if (!Shell("ffmpeg -v error -y " + ffmpegArguments + " " + Quote(temporary)))
-        return false;
+    const std::string command = "ffmpeg -nostdin -v error -y " + ffmpegArguments + " " + Quote(temporary) + " 2>&1";
+    std::string said;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "ffmpeg could not be started";
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        said.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::filesystem::path(path).filename().string() + ": ffmpeg " + ffmpegArguments + " failed: " + said;
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);
-    return !ec;
+    return ec ? "renaming " + temporary + ": " + ec.message() : std::string();
 }
 
 // A transport stream with 204-byte packets: every 188-byte packet followed by 16 bytes of
@@ -87,6 +97,8 @@ bool MakeWidePackets(const std::string& from, const std::string& to)
 {
     if (std::filesystem::exists(to))
         return true;
+    if (!std::filesystem::exists(from))
+        return false;
     const auto packets = ReadAll(from);
     std::vector<uint8_t> wide;
     for (std::size_t pos = 0; pos + 188 <= packets.size(); pos += 188) {
@@ -104,22 +116,28 @@ bool MakeWidePackets(const std::string& from, const std::string& to)
 
 class Containers : public ::testing::Test {
 protected:
+    // Every recipe is tried; each one that fails is named, and every test of the suite fails with them.
     static void SetUpTestSuite()
     {
-        if (!Shell("ffmpeg -version"))
-            return;
         dir_ = ContainerFolder();
         std::filesystem::create_directories(dir_);
         out_ = new TempFolder;
         const std::string inputs = " -i " + Quote(dir_ + "stereo.aac") + " -i " + Quote(dir_ + "mono.aac")
             + " -f lavfi -i testsrc=size=128x96:rate=25:duration=2";
-        ready_ = MakeOnce(dir_ + "stereo.aac",
-                          "-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 2 -c:a aac -b:a 96k -f adts")
-            && MakeOnce(dir_ + "mono.aac",
-                        "-f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -c:a aac -b:a 64k -f adts");
+        const auto make = [](const std::string& path, const std::string& arguments) {
+            const std::string failure = MakeOnce(path, arguments);
+            if (!failure.empty())
+                failures_ += failure + "\n";
+        };
+        failures_.clear();
+        make(dir_ + "stereo.aac",
+             "-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 2 -c:a aac -b:a 96k -f adts");
+        make(dir_ + "mono.aac", "-f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -c:a aac -b:a 64k -f adts");
         for (const auto& c : TestContainers)
-            ready_ = ready_ && (!c.make || MakeOnce(dir_ + c.file, inputs + " -t 2 " + c.make));
-        ready_ = ready_ && MakeWidePackets(dir_ + "clip.ts", dir_ + "clip204.ts");
+            if (c.make)
+                make(dir_ + c.file, inputs + " -t 2 " + c.make);
+        if (!MakeWidePackets(dir_ + "clip.ts", dir_ + "clip204.ts"))
+            failures_ += "clip204.ts could not be made from clip.ts\n";
         if (!std::filesystem::exists(dir_ + "junk.bin"))
             WriteAll(dir_ + "junk.bin", std::string(100000, '\x5A'));
     }
@@ -130,8 +148,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!ready_)
-            GTEST_SKIP() << "ffmpeg could not make the test containers";
+        if (!failures_.empty())
+            GTEST_FAIL() << "the test containers could not be made:\n" << failures_;
     }
 
     // The containers, and a folder of this process for what the tests write.
@@ -160,7 +178,7 @@ protected:
 
     static inline std::string dir_;
     static inline TempFolder* out_ = nullptr;
-    static inline bool ready_ = false;
+    static inline std::string failures_;
 };
 
 } // namespace
@@ -330,8 +348,11 @@ protected:
     void SetUp() override
     {
         Containers::SetUp();
-        if (!std::filesystem::exists(BinDir + "framescope-cli"))
-            GTEST_SKIP() << "framescope-cli is not built";
+        if (HasFatalFailure())
+            return;
+        if (!FRAMESCOPE_WITH_CLI)
+            GTEST_SKIP() << "framescope-cli is not among this build's components";
+        ASSERT_TRUE(std::filesystem::exists(BinDir + "framescope-cli")) << "framescope-cli was not built";
     }
     static int Cli(const std::string& args, std::string& output)
     {

@@ -80,8 +80,7 @@ class DamagedFramesTest : public LibraryTest {};
 TEST_F(DamagedFramesTest, CrcProtectedFrames)
 {
     const auto mono = EncodeTone("mono.aac", 1);
-    if (!mono)
-        GTEST_SKIP() << "ffmpeg cannot encode AAC here";
+    ASSERT_TRUE(mono) << "ffmpeg could not encode the AAC tone";
     const std::vector<Bytes> clean = ProtectMono(damage::SplitFrames(*mono));
     ASSERT_GT(clean.size(), 40u);
 
@@ -130,8 +129,7 @@ TEST_F(DamagedFramesTest, CrcProtectedFrames)
 TEST_F(DamagedFramesTest, UnprotectedPayloads)
 {
     const auto stereo = EncodeTone("stereo.aac", 2);
-    if (!stereo)
-        GTEST_SKIP() << "ffmpeg cannot encode AAC here";
+    ASSERT_TRUE(stereo) << "ffmpeg could not encode the AAC tone";
     const std::vector<Bytes> clean = damage::SplitFrames(*stereo);
     ASSERT_GT(clean.size(), 40u);
     std::mt19937 random(7);

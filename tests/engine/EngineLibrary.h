@@ -33,11 +33,17 @@ struct EngineLibrary {
 
     static std::string Path() { return std::string(FRAMESCOPE_BIN_DIR) + "/libqv_tessaly.so"; }
 
-    bool Load()
+    // Empty when the library loaded with every export; else why not.
+    std::string Load()
     {
         if (!library.Load(Path()))
-            return false;
-#define BIND(name) name = library.Function<name##_fn>(#name)
+            return library.LastError();
+        std::string missing;
+#define BIND(name)                                        \
+    name = library.Function<name##_fn>(#name);            \
+    if (name == nullptr)                                  \
+        missing += missing.empty() ? #name : ", " #name
+
         BIND(InitializeValidator);
         BIND(UninitializeValidator);
         BIND(ResetValidator);
@@ -52,10 +58,7 @@ struct EngineLibrary {
         BIND(GetTotalFramesWithErrorsCount);
         BIND(GetCorruptedFrameReason);
 #undef BIND
-        return InitializeValidator && UninitializeValidator && ResetValidator && AddData && GetInitialParameters &&
-               GetDecodedFramesCount && GetCorruptedFramesCount && GetCorruptedFramesReport &&
-               GetValidationParameterState && SetValidationParameterState && GetParsedFramesCount &&
-               GetTotalFramesWithErrorsCount && GetCorruptedFrameReason;
+        return missing.empty() ? std::string() : Path() + " lacks " + missing;
     }
 };
 
@@ -94,7 +97,8 @@ inline RunResult RunStream(EngineLibrary& engine, const std::vector<uint8_t>& by
     return r;
 }
 
-inline const std::filesystem::path kFixtures = std::filesystem::path(FRAMESCOPE_FIXTURES) / "engine";
+// Damaged streams of the shared corpus, kept in the repository.
+inline const std::filesystem::path kFixtures = std::filesystem::path(FRAMESCOPE_FIXTURES) / "damaged";
 inline const std::filesystem::path kCorpus = FRAMESCOPE_CORPUS;
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
@@ -103,13 +107,17 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A test suite sharing one loaded and initialised engine; its tests skip when the library is not built.
+// A test suite sharing one loaded and initialised engine; each test fails with the reason when the
+// built library does not load or initialise.
 class LibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         engine = new EngineLibrary;
-        if (!engine->Load() || engine->InitializeValidator() != 0) {
+        failure = engine->Load();
+        if (failure.empty() && engine->InitializeValidator() != 0)
+            failure = "InitializeValidator failed";
+        if (!failure.empty()) {
             delete engine;
             engine = nullptr;
         }
@@ -124,10 +132,11 @@ protected:
     void SetUp() override
     {
         if (engine == nullptr)
-            GTEST_SKIP() << EngineLibrary::Path() << " is not built";
+            GTEST_FAIL() << failure;
     }
 
     static inline EngineLibrary* engine = nullptr;
+    static inline std::string failure;
 };
 
 using Event = std::tuple<int32_t, int32_t, int32_t, int64_t>; // type, frame, param1, offset

@@ -77,31 +77,25 @@ TEST_F(LibraryTest, DamagedStreamsGiveTheirEvents)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path path = kFixtures / c.name;
-        if (!fs::exists(path))
-            path = kCorpus / "damaged" / c.name;
-        if (!fs::exists(path))
-            continue; // the shared corpus is optional
+        const fs::path path = kFixtures / c.name;
+        ASSERT_TRUE(fs::exists(path));
         const ScannerView view = Scanner(RunStream(*engine, ReadFile(path), 1 << 20));
         EXPECT_EQ(view.parsed, c.parsed);
         EXPECT_EQ(view.events, c.events);
     }
     // Payload damage shows as frames that did not decode, each named, and only frames that differ
     // from the clean original.
-    const fs::path flips = kCorpus / "damaged" / "bitflips_payload.aac";
-    const fs::path base = kCorpus / "damaged" / "base_lc_stereo_44k_96k.aac";
-    if (fs::exists(flips) && fs::exists(base)) {
-        const auto damaged = ReadFile(flips), clean = ReadFile(base);
-        ASSERT_EQ(damaged.size(), clean.size());
-        const RunResult run = RunStream(*engine, damaged, 1 << 20);
-        const DecoderView view = Decoder(run);
-        EXPECT_FALSE(view.corrupted.empty());
-        for (const auto& [frame, offset, reason] : view.corrupted) {
-            const int32_t length = ((damaged[offset + 3] & 3) << 11) | (damaged[offset + 4] << 3) | (damaged[offset + 5] >> 5);
-            EXPECT_FALSE(std::equal(clean.begin() + offset, clean.begin() + offset + length, damaged.begin() + offset))
-                << "clean frame " << frame << " named: " << reason;
-            EXPECT_FALSE(reason.empty());
-        }
+    const auto damaged = ReadFile(kFixtures / "bitflips_payload.aac");
+    const auto clean = ReadFile(kFixtures / "base_lc_stereo_44k_96k.aac");
+    ASSERT_EQ(damaged.size(), clean.size());
+    const RunResult run = RunStream(*engine, damaged, 1 << 20);
+    const DecoderView view = Decoder(run);
+    EXPECT_EQ(view.corrupted.size(), 12u);
+    for (const auto& [frame, offset, reason] : view.corrupted) {
+        const int32_t length = ((damaged[offset + 3] & 3) << 11) | (damaged[offset + 4] << 3) | (damaged[offset + 5] >> 5);
+        EXPECT_FALSE(std::equal(clean.begin() + offset, clean.begin() + offset + length, damaged.begin() + offset))
+            << "clean frame " << frame << " named: " << reason;
+        EXPECT_FALSE(reason.empty());
     }
 }
 
@@ -130,8 +124,9 @@ std::string RunCli(const std::string& arguments, int& status)
 
 TEST_F(LibraryTest, ScanCommandPrintsTheEngineView)
 {
-    if (!fs::exists(fs::path(FRAMESCOPE_BIN_DIR) / "framescope-cli"))
-        GTEST_SKIP() << "framescope-cli is not built";
+    if (!FRAMESCOPE_WITH_CLI)
+        GTEST_SKIP() << "framescope-cli is not among this build's components";
+    ASSERT_TRUE(fs::exists(fs::path(FRAMESCOPE_BIN_DIR) / "framescope-cli")) << "framescope-cli was not built";
     const fs::path fixture = kFixtures / "junk_between.aac";
     const RunResult r = RunStream(*engine, ReadFile(fixture), 4096);
     std::ostringstream json;

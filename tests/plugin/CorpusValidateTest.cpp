@@ -1,5 +1,5 @@
 // framescope-cli validate over the shared corpus: every ADTS stream and container with AAC is
-// validated, damaged streams end normally, nothing hangs or crashes.
+// validated, every damaged stream is reported with a problem, nothing hangs or crashes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,12 +12,25 @@
 
 namespace {
 
-int ValidateStatus(const std::string& file)
+struct Verdict {
+    int status = -1;
+    int warnings = 0, errors = 0;
+};
+
+Verdict Validate(const std::string& file)
 {
     const std::string command = "timeout 300 '" + std::string(FRAMESCOPE_BIN_DIR) +
-                                "/framescope-cli' validate --quiet '" + file + "' >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                                "/framescope-cli' validate --quiet '" + file + "' 2>/dev/null";
+    Verdict v;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return v;
+    char line[512];
+    while (fgets(line, sizeof line, pipe))
+        std::sscanf(line, "Infos: %*d Warnings: %d Errors: %d", &v.warnings, &v.errors);
+    const int status = pclose(pipe);
+    v.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return v;
 }
 
 TEST(CorpusValidate, EveryStreamEndsWithItsVerdict)
@@ -45,40 +58,22 @@ TEST(CorpusValidate, EveryStreamEndsWithItsVerdict)
         const std::string& expect = fields[8];
         if (kind != "adts" && kind != "container" && kind != "damaged" && kind != "other")
             continue;
-        const int status = ValidateStatus(corpus + "/" + name);
+        const Verdict v = Validate(corpus + "/" + name);
         ++checked;
-        EXPECT_GE(status, 0) << name;
-        EXPECT_LE(status, 2) << name;
+        EXPECT_GE(v.status, 0) << name;
+        EXPECT_LE(v.status, 2) << name;
         if (((kind == "adts" || kind == "container") && expect == "decode") || expect == "damaged") {
-            EXPECT_NE(status, 1) << name << " was not validated";
+            EXPECT_NE(v.status, 1) << name << " was not validated";
+        }
+        if (expect == "damaged") {
+            EXPECT_GT(v.warnings + v.errors, 0) << name << " was passed as clean";
         }
         if (expect == "no AAC" || expect == "reject") {
-            EXPECT_EQ(status, 1) << name << " was taken for AAC";
+            EXPECT_EQ(v.status, 1) << name << " was taken for AAC";
         }
     }
     EXPECT_GT(checked, 0);
     std::filesystem::remove_all(config);
-}
-
-// An HLS packed-audio segment starts with an ID3v2 tag holding the segment's timestamp: it is named,
-// and its bytes are no junk.
-TEST(CorpusValidate, HlsSegmentNamesItsTagAndHasNoJunk)
-{
-    const std::string segment = std::string(FRAMESCOPE_CORPUS) + "/realworld/muxjs_test-aac-segment_id3.aac";
-    if (!std::filesystem::exists(segment))
-        GTEST_SKIP() << "no stream corpus beside the source tree";
-    const std::string command = "'" + std::string(FRAMESCOPE_BIN_DIR) + "/framescope-cli' validate '" + segment + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
-    EXPECT_NE(out.find("Info     [215] Tag : ID3v2 73 bytes at Offset 0x0000000000000000, HLS timestamp 9.952111 s"),
-              std::string::npos) << out;
-    EXPECT_EQ(out.find("[214]"), std::string::npos) << out;
-    EXPECT_NE(out.find("Warnings: 0  Errors: 0"), std::string::npos) << out;
 }
 
 } // namespace

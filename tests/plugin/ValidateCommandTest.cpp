@@ -17,12 +17,19 @@ namespace {
 
 struct CommandResult {
     int status = -1;
-    std::string out;
+    std::string out, err;
 };
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 CommandResult Validate(const std::string& arguments)
 {
-    const std::string command = "'" + BinDir() + "/framescope-cli' validate " + arguments + " 2>/dev/null";
+    const std::string errors = TempDir() + "/validate_stderr.txt";
+    const std::string command = "'" + BinDir() + "/framescope-cli' validate " + arguments + " 2>'" + errors + "'";
     CommandResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -33,6 +40,7 @@ CommandResult Validate(const std::string& arguments)
         r.out.append(buffer, n);
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errors);
     return r;
 }
 
@@ -41,10 +49,9 @@ std::string Quoted(const std::string& path)
     return "'" + path + "'";
 }
 
-std::string ReadFile(const std::string& path)
+std::string Damaged(const std::string& name)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::string(FRAMESCOPE_FIXTURES) + "/damaged/" + name;
 }
 
 TEST(ValidateCommand, ExitStatusAndRows)
@@ -54,23 +61,25 @@ TEST(ValidateCommand, ExitStatusAndRows)
     const struct {
         std::string arguments;
         int status;
-        std::string expected; // a piece of the output
+        std::string expected; // a piece of the output, or of the error output when the run fails
     } cases[] = {
         {Quoted(Fixture("junk_between.aac")), 0, "[214] Junk : 37 bytes in Frame # 10 at Offset 0x0000000000000A86"},
         {Quoted(Fixture("junk_between.aac")), 0, "Infos: 38  Warnings: 3  Errors: 0"},
         {Quoted(Fixture("chcfg0_frame.aac")), 2, "Error    [209] Invalid Audio Channels : 0"},
-        {Quoted(text), 1, ""},
-        {Quoted(TempDir() + "/missing.aac"), 1, ""},
-        {"--modules " + Quoted(TempDir()) + " " + Quoted(Fixture("junk_between.aac")), 1, ""},
+        {Quoted(text), 1, "was not validated: no module accepts it"},
+        {Quoted(TempDir() + "/missing.aac"), 1, "cannot find '" + TempDir() + "/missing.aac'"},
+        {"--modules " + Quoted(TempDir()) + " " + Quoted(Fixture("junk_between.aac")), 1,
+         "no validation module (*.qvl) could be loaded from " + TempDir()},
         {"--quiet " + Quoted(Fixture("junk_between.aac")), 0, "Infos: 38  Warnings: 3  Errors: 0"},
-        {"--bogus " + Quoted(Fixture("junk_between.aac")), 1, ""},
-        {"", 1, ""},
+        {"--bogus " + Quoted(Fixture("junk_between.aac")), 1, "unknown option '--bogus'"},
+        {"", 1, "missing FILE"},
         {"--help", 0, "Usage: framescope-cli validate FILE..."},
     };
     for (const auto& c : cases) {
         const CommandResult r = Validate(c.arguments);
-        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
-        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.arguments << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out << r.err;
+        const std::string& said = c.status == 1 ? r.err : r.out;
+        EXPECT_NE(said.find(c.expected), std::string::npos) << c.arguments << "\n" << r.out << r.err;
     }
     EXPECT_EQ(Validate("--quiet " + Quoted(Fixture("junk_between.aac"))).out.find("[214]"), std::string::npos);
 }
@@ -100,6 +109,60 @@ TEST(ValidateCommand, CorruptedFrameIsNamedAndFailsTheRun)
     const CommandResult json = Validate("--json " + Quoted(damaged));
     EXPECT_NE(json.out.find(std::string("\"type\":\"Error\",\"message\":\"") + named), std::string::npos)
         << json.out;
+}
+
+// The damaged streams of the corpus, kept in the repository: each verdict names its damage, and no
+// damaged stream passes as clean.
+TEST(ValidateCommand, DamagedStreamsNameTheirDamage)
+{
+    const struct {
+        const char* name;
+        int status;
+        const char* expected; // a line, or the counts, that only this damage gives
+    } cases[] = {
+        {"base_lc_stereo_44k_96k.aac", 0, "Infos: 38  Warnings: 0  Errors: 0"},
+        {"bad_frame_length.aac", 0, "Warning  [214] Junk : 294 bytes in Frame # 25 at Offset 0x0000000000001C3A"},
+        {"bitflips_payload.aac", 2, "Infos: 38  Warnings: 0  Errors: 12"},
+        {"ch_change_stereo_to_51.aac", 0,
+         "Warning  [210] Changing Audio Channels : 5+1 - CF LF RF LS RS BF at Frame # 95 at Offset 0x0000000000007130"},
+        {"ch_change_stereo_to_mono.aac", 0,
+         "Warning  [210] Changing Audio Channels : 1 - CF at Frame # 131 at Offset 0x0000000000009108"},
+        {"chcfg0_frame.aac", 2, "Error    [209] Invalid Audio Channels : 0 at Frame # 30 at Offset 0x0000000000002066"},
+        {"false_sync_before.aac", 2, "Error    [201] Corrupted Frame # 0 at Offset 0x0000000000000079 : "},
+        {"home_orig_flip.aac", 0, "Warning  [212] Changed Home Bit : 1 at Frame # 50 at Offset 0x0000000000003705"},
+        {"junk_before.aac", 0, "Warning  [214] Junk : 1000 bytes in Frame # 0 at Offset 0x00000000000003E8"},
+        {"junk_between.aac", 0, "Warning  [214] Junk : 211 bytes in Frame # 40 at Offset 0x0000000000002C98"},
+        {"profile_change_frame.aac", 0,
+         "Warning  [206] Changing Audio Profile : Main Profile at Frame # 40 at Offset 0x0000000000002BA0"},
+        {"sfi_interleave_32k.aac", 0, "Infos: 38  Warnings: 26  Errors: 0"},
+        {"sr_change_44k_to_48k.aac", 0,
+         "Warning  [208] Changing Audio Frequency : 48000Hz at Frame # 131 at Offset 0x0000000000009108"},
+        {"trailing_junk.aac", 0, "Warning  [213] Junk At The End Of File : 777 bytes"},
+        {"truncated_header.aac", 0, "Warning  [213] Junk At The End Of File : 5 bytes"},
+        {"truncated_last.aac", 2,
+         "Error    [201] Corrupted Frame # 130 at Offset 0x00000000000090FA : Truncated frame: 7 of 14 bytes."},
+        {"empty.aac", 1, "is empty"},
+        {"six_bytes.aac", 1, "was not validated: no module accepts it"},
+        {"junk_only.bin", 1, "was not validated: no module accepts it"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = Validate(Quoted(Damaged(c.name)));
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+        const std::string& said = c.status == 1 ? r.err : r.out;
+        EXPECT_NE(said.find(c.expected), std::string::npos) << c.name << "\n" << r.out << r.err;
+    }
+}
+
+// An HLS packed-audio segment starts with an ID3v2 tag holding the segment's timestamp: it is named,
+// and its bytes are no junk.
+TEST(ValidateCommand, HlsSegmentNamesItsTagAndHasNoJunk)
+{
+    const CommandResult r = Validate(Quoted(Fixture("hls_segment_id3.aac")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Info     [215] Tag : ID3v2 73 bytes at Offset 0x0000000000000000, HLS timestamp 9.952111 s"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[214]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Warnings: 0  Errors: 0"), std::string::npos) << r.out;
 }
 
 TEST(ValidateCommand, JsonLines)

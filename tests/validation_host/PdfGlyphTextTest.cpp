@@ -15,8 +15,7 @@ protected:
         pango_cairo_context_set_resolution(context_, 72.0);
         font_ = pango_font_description_from_string("Georgia 8");
         text_ = std::make_unique<TPdfGlyphText>(context_, font_, 10.0, 8.0);
-        if (!text_->Usable())
-            GTEST_SKIP() << "no scalable font installed";
+        ASSERT_TRUE(text_->Usable()) << "no scalable font installed (scripts/setup installs some)";
     }
     void TearDown() override
     {

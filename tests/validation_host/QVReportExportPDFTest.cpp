@@ -36,8 +36,7 @@ protected:
     void SetUp() override
     {
         for (const char* tool : {"pdftotext", "pdfinfo", "qpdf"})
-            if (!ToolAvailable(tool))
-                GTEST_SKIP() << tool << " is not installed";
+            ASSERT_TRUE(ToolAvailable(tool)) << tool << " is not installed (scripts/setup installs it)";
     }
 
     std::string WritePdf(const std::string& name, const std::vector<ReportLine>& lines,

@@ -221,8 +221,7 @@ TEST(QVReportExport, EscapingPerFormat)
 
 TEST(QVReportExport, XmlParsesWhateverTheTextsHold)
 {
-    if (!ToolAvailable("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    ASSERT_TRUE(ToolAvailable("xmllint")) << "xmllint is not installed (scripts/setup installs it)";
     TempDir dir;
     // Control characters, malformed UTF-8 and markup in the file name and the messages.
     const std::vector<ReportLine> lines = {

@@ -41,8 +41,7 @@ bool FindMainWindow(TWindowInfo& Info)
 
 TEST(ViewerWindow, OpensTheFileNamedOnTheCommandLine)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server (ctest runs it under xvfb-run)";
     int argc = 1;
     char name[] = "test_viewer_window";
     char* argv[] = {name, nullptr};

@@ -78,14 +78,13 @@ Difference Compare(const std::vector<float>& ours, const std::vector<float>& ref
   return d;
 }
 
-TEST(HeConformance, CorpusAgainstFloatReference) {
-  const std::string root = FRAMESCOPE_SHARED_STREAMS;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no stream corpus beside the source tree";
-  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "FFmpeg is not installed";
+TEST(HeConformance, StreamsAgainstFloatReference) {
+  const std::string root = FRAMESCOPE_FIXTURES "/he/conformance";
+  ASSERT_EQ(std::system("ffmpeg -version >/dev/null 2>&1"), 0) << "FFmpeg is not installed (scripts/setup installs it)";
   for (const auto& s : kStreams) {
     SCOPED_TRACE(s.path);
     const std::string path = root + "/" + s.path;
-    if (!std::filesystem::exists(path)) continue;
+    ASSERT_TRUE(std::filesystem::exists(path));
     const HeDecode ours = DecodeHeWithLibrary(path);
     ASSERT_TRUE(ours.error.empty()) << ours.error;
     ASSERT_EQ(ours.channels, s.channels);

@@ -186,8 +186,6 @@ TEST(Huffman, SpectrumTuplesWithSignsAndEscapes) {
 
 TEST(Huffman, GeneratedCodebooksMatchTheTableFiles) {
   const std::string folder = FRAMESCOPE_AAC_TABLES;
-  std::ifstream probe(folder + "/aac_spectrum_cb01.tsv");
-  if (!probe) GTEST_SKIP() << "AAC table files not present";
   auto check = [&](const std::string& file, const HuffmanCode* codes, int count, int value_columns) {
     std::ifstream in(folder + "/" + file);
     std::string line;

@@ -35,9 +35,10 @@ std::string fixture(const std::string& name)
 
 TEST(DetectCommand, PrintsHeaderAndUnitsTable)
 {
-    if (!std::filesystem::exists(std::string(FRAMESCOPE_BIN_DIR) + "/framescope-cli")) {
-        GTEST_SKIP() << "framescope-cli not built";
-    }
+    if (!FRAMESCOPE_WITH_CLI)
+        GTEST_SKIP() << "framescope-cli is not among this build's components";
+    ASSERT_TRUE(std::filesystem::exists(std::string(FRAMESCOPE_BIN_DIR) + "/framescope-cli"))
+        << "framescope-cli was not built";
     struct Case {
         std::string arguments;
         int status;
