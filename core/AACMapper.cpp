@@ -440,21 +440,24 @@ bool TAACMapperThread::FindAACNextFrame(int64_t Offset, TAACMap& AACMap, bool In
         const int32_t index = Fsampling_frequency_index.load();
         const int64_t fileSize = FReserveFS->Size();
         const int64_t tagsStart = FTrailingTagsOffset.load();
-        for (int64_t start = std::max<int64_t>(Offset, 0);;) {
-            // A file shorter than a block is read whole into a buffer of its size.
-            const int64_t want = std::min({int64_t(BlockSize), tagsStart - start, fileSize < 0 ? int64_t(BlockSize) : fileSize - start});
+        // The next frame is mostly a few hundred bytes on: the window starts small and doubles up to
+        // a block, so a search per visible row does not read a block each.
+        int64_t window = SearchWindow;
+        for (int64_t start = std::max<int64_t>(Offset, 0);; window = std::min<int64_t>(window * 2, BlockSize)) {
+            const int64_t want = std::min({window, tagsStart - start, fileSize < 0 ? window : fileSize - start});
             Reserve(FReserveBuffer, FReserveBufferSize, want, 0);
             uint8_t* buffer = FReserveBuffer.get();
             const int64_t read = want > 0 ? FReserveFS->ReadAt(start, buffer, std::size_t(want)) : 0;
             if (read < AdtsHeaderSize)
                 return false;
-            const int64_t keep = read < BlockSize ? AdtsHeaderSize : AdtsHeaderWithCrcSize;
+            const bool more = read == window;
+            const int64_t keep = more ? AdtsHeaderWithCrcSize : AdtsHeaderSize;
             int64_t p = 0;
             while (read - p >= keep) {
                 Tadts_frame frame;
                 if (!IsFrameStart(buffer + p, int32_t(read - p), index, frame)) {
                     const int64_t tag = ID3v2TagSizeAt(buffer + p, read - p, start + p, fileSize);
-                    if (tag < 0 && read == BlockSize)
+                    if (tag < 0 && more)
                         break;
                     p = tag > 0 ? p + tag : std::min(SkipToFrameOrTagByte(buffer, p + 1, read), read - keep + 1);
                     continue;
@@ -466,7 +469,7 @@ bool TAACMapperThread::FindAACNextFrame(int64_t Offset, TAACMap& AACMap, bool In
                 AACMap = MakeRecord(start + p, frame);
                 return true;
             }
-            if (read < BlockSize)
+            if (!more)
                 return false;
             start += p;
         }
@@ -490,21 +493,29 @@ bool TAACMapperThread::FindAACPrevFrame(int64_t Offset, TAACMap& AACMap)
         Offset = std::min(Offset, FTrailingTagsOffset.load());
         if (Offset <= AdtsHeaderSize)
             return false;
-        const int64_t start = std::max<int64_t>(Offset - BlockSize, 0);
-        const int64_t length = std::min<int64_t>(Offset, BlockSize);
-        Reserve(FReserveBuffer, FReserveBufferSize, length, 0);
-        const int64_t read = FReserveFS->ReadAt(start, FReserveBuffer.get(), std::size_t(length));
-        if (read <= AdtsHeaderSize)
-            return false;
+        // The block before Offset, read in windows that end at Offset and double from a small one:
+        // the nearest frame start is mostly found in the first. Each window tests only the positions
+        // below those the smaller one tested.
         const int32_t index = Fsampling_frequency_index.load();
-        for (int64_t p = read - AdtsHeaderSize; p >= 0; --p) {
-            Tadts_frame frame;
-            if (IsFrameStart(FReserveBuffer.get() + p, int32_t(read - p), index, frame)) {
-                AACMap = MakeRecord(start + p, frame);
-                return true;
+        int64_t tested = INT64_MAX; // the lowest position tested so far
+        for (int64_t window = SearchWindow;; window = std::min<int64_t>(window * 2, BlockSize)) {
+            const int64_t start = std::max<int64_t>(Offset - window, 0);
+            const int64_t length = Offset - start;
+            Reserve(FReserveBuffer, FReserveBufferSize, length, 0);
+            const int64_t read = FReserveFS->ReadAt(start, FReserveBuffer.get(), std::size_t(length));
+            if (read <= AdtsHeaderSize)
+                return false;
+            for (int64_t p = std::min(read - AdtsHeaderSize, tested - start - 1); p >= 0; --p) {
+                Tadts_frame frame;
+                if (IsFrameStart(FReserveBuffer.get() + p, int32_t(read - p), index, frame)) {
+                    AACMap = MakeRecord(start + p, frame);
+                    return true;
+                }
             }
+            if (start == 0 || window == BlockSize)
+                return false;
+            tested = start;
         }
-        return false;
     } catch (...) {
         LogDebugMessage("Error in TAACMapperThread.FindAACPrevNALUnit call...");
         return false;

@@ -19,6 +19,8 @@
 class TAACMapperThread {
 public:
     static constexpr int32_t BlockSize = 20 * 1024 * 1024;
+    // The first window of the direct searches; they widen to BlockSize.
+    static constexpr int32_t SearchWindow = 64 * 1024;
     static constexpr int FrameParseTimerInterval = 1000; // milliseconds
 
     TAACMapperThread();

@@ -2,8 +2,8 @@
 // feels: how soon the first page shows after the open, how soon a thumb jump into territory the
 // mapper has not reached shows its frames, and what the map costs per frame, each beside its
 // target as a ratio. Figures "as found" include reading the file from disk: the first page reads
-// the stream's first megabytes for the format tests, and a jump ahead of the mapper reads the
-// 20 MiB block the direct search starts with.
+// the stream's first megabytes for the format tests, and a jump ahead of the mapper reads what the
+// direct search needs. Page Up and End ahead of the mapper step back one direct search per row.
 // Usage: viewer_bench STREAM [GiB]   (STREAM is generated from the bundled sample when missing)
 
 #include <QApplication>
@@ -114,14 +114,32 @@ int main(int argc, char* argv[])
         std::printf("thumb jump: the mapper was ahead of every jump (stream too small)\n");
     }
 
+    // Page Up ahead of the mapper, from the last jump's place: one direct search back per row.
+    {
+        std::vector<double> keys;
+        for (int i = 0; i < 20 && !mapper->Finished(); ++i) {
+            form.ListView1->SelectRow(0);
+            const double cpu = ThreadCpuMs();
+            form.ListView1KeyDown(Qt::Key_PageUp);
+            Repaint(form);
+            keys.push_back(ThreadCpuMs() - cpu);
+        }
+        if (!keys.empty()) {
+            std::sort(keys.begin(), keys.end());
+            PrintFigure("Page Up ahead of the mapper, CPU per key (median)", keys[keys.size() / 2], "ms", 16);
+        }
+    }
+
     // End while mapping: the last page found by searching backwards from the end of the file.
     {
         const auto start = Clock::now();
+        const double cpu = ThreadCpuMs();
         form.ListView1->SelectRow(0);
         form.ListView1KeyDown(Qt::Key_End);
         Repaint(form);
         std::printf("%-44s %10.2f ms    (mapper %s)\n", "End key while mapping", Ms(Clock::now() - start),
                     mapper->Finished() ? "finished" : "still mapping");
+        PrintFigure("  of it CPU time of the interface thread", ThreadCpuMs() - cpu, "ms", 16);
     }
 
     const auto mapStart = Clock::now();
