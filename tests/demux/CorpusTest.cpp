@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 TEST(SharedCorpus, ContainersExtractLikeFFmpeg)
 {
     const fs::path corpus = fs::path(FRAMESCOPE_SHARED_STREAMS) / "containers";
-    if (!fs::is_directory(corpus) || std::system("ffmpeg -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no shared stream corpus or no ffmpeg";
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no shared stream corpus";
+    ASSERT_EQ(std::system("ffmpeg -version >/dev/null 2>&1"), 0) << "ffmpeg is not installed (scripts/setup installs it)";
     TempFolder dir;
     const std::string ours = dir.Path() + "ours.aac", reference = dir.Path() + "ref.aac";
     int aacStreams = 0;
