@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -18,15 +21,29 @@ namespace {
 
 constexpr int64_t kBlock = TAACMapperThread::BlockSize;
 
-// Waits for the worker with a deadline so a stalled scan fails instead of hanging the suite.
+// Bounds the waits on a worker: a stalled scan fails the test, naming what was awaited, instead of
+// running into the suite's time-out.
+class Deadline {
+public:
+    bool Passed() const { return std::chrono::steady_clock::now() > until_; }
+
+private:
+    std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+};
+
 bool MapAndWait(TAACMapperThread& mapper, const std::string& path, int64_t start = 0, int64_t end = 0)
 {
     if (!mapper.SetAACMapperFile(path, start, end))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!mapper.Terminated() && std::chrono::steady_clock::now() < deadline)
+    const Deadline deadline;
+    while (!mapper.Terminated()) {
+        if (deadline.Passed()) {
+            ADD_FAILURE() << "the mapper's worker over " << path << " did not end within 60 s";
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return mapper.Terminated() && mapper.Finished();
+    }
+    return mapper.Finished();
 }
 
 std::vector<TAACMap> Records(const TAACMapperThread& mapper)
@@ -256,11 +273,10 @@ TEST(AACMapperLookups, PreviousBeyondTheMapNeedsAFinishedMap)
     EXPECT_EQ(r.Offset, 600);
 }
 
+// The searches read a small window first and widen it up to a block: a frame far from the offset,
+// or one whose header crosses a window's edge, is found as if the whole block were read.
 TEST(AACMapperSearch, DirectSearchesReadTheFile)
 {
-    TempFile file("mapper_search.aac", MakeStream({300, 310, 320}));
-    TAACMapperThread mapper;
-    ASSERT_TRUE(mapper.SetAACMapperFile(file.Path(), 0, 0));
     struct Case {
         const char* Name;
         bool Forward;
@@ -269,22 +285,49 @@ TEST(AACMapperSearch, DirectSearchesReadTheFile)
         bool Found;
         int64_t Expected;
     };
-    const Case cases[] = {
-        {"next from k, exclude", true, 300, false, true, 610},
-        {"next from k, include", true, 300, true, true, 300},
-        {"next inside k", true, 301, true, true, 610},
-        {"next from last", true, 610, false, false, 0},
-        {"next beyond the end", true, 5000, true, false, 0},
-        {"previous from k", false, 610, false, true, 300},
-        {"previous inside k", false, 620, false, true, 610},
-        {"previous from 3", false, 3, false, false, 0},
+    struct Stream {
+        Bytes Content;
+        std::vector<Case> Cases;
     };
-    for (const Case& c : cases) {
-        TAACMap r{};
-        const bool found = c.Forward ? mapper.FindAACNextFrame(c.Offset, r, c.Include) : mapper.FindAACPrevFrame(c.Offset, r);
-        EXPECT_EQ(found, c.Found) << c.Name;
-        if (c.Found) {
-            EXPECT_EQ(r.Offset, c.Expected) << c.Name;
+    // Frames at 0 and 300, 200000 bytes of junk, B, 100000 bytes of junk, C.
+    Bytes gapped = MakeStream({300, 310});
+    gapped.resize(gapped.size() + 200000, 0);
+    const int64_t b = int64_t(gapped.size());
+    Append(gapped, MakeStream({320}));
+    gapped.resize(gapped.size() + 100000, 0);
+    const int64_t c = int64_t(gapped.size());
+    Append(gapped, MakeStream({300}));
+    constexpr int64_t window = TAACMapperThread::SearchWindow;
+    const Stream streams[] = {
+        {MakeStream({300, 310, 320}),
+         {{"next from k, exclude", true, 300, false, true, 610},
+          {"next from k, include", true, 300, true, true, 300},
+          {"next inside k", true, 301, true, true, 610},
+          {"next from last", true, 610, false, false, 0},
+          {"next beyond the end", true, 5000, true, false, 0},
+          {"previous from k", false, 610, false, true, 300},
+          {"previous inside k", false, 620, false, true, 610},
+          {"previous from 3", false, 3, false, false, 0}}},
+        {gapped,
+         {{"next across three windows of junk", true, 301, true, true, b},
+          {"next: the first window ends inside the header", true, b - window + 3, true, true, b},
+          {"next after a gap wider than the first window", true, b + 1, true, true, c},
+          {"previous back to the file's start", false, b, false, true, 300},
+          {"previous: the frame sits just below the first window", false, b + window + 3, false, true, b},
+          {"previous over a gap wider than the first window", false, c, false, true, b}}},
+    };
+    for (const Stream& stream : streams) {
+        TempFile file("mapper_search.aac", stream.Content);
+        TAACMapperThread mapper;
+        ASSERT_TRUE(mapper.SetAACMapperFile(file.Path(), 0, 0));
+        for (const Case& k : stream.Cases) {
+            TAACMap r{};
+            const bool found =
+                k.Forward ? mapper.FindAACNextFrame(k.Offset, r, k.Include) : mapper.FindAACPrevFrame(k.Offset, r);
+            EXPECT_EQ(found, k.Found) << k.Name;
+            if (k.Found) {
+                EXPECT_EQ(r.Offset, k.Expected) << k.Name;
+            }
         }
     }
 }
@@ -460,7 +503,13 @@ TEST(AACMapperFramesList, FollowsTheMapWhileMapping)
     ASSERT_TRUE(mapper.SetAACMapperFile(file.Path(), 0, 0));
     std::size_t seen = 0;
     const std::vector<TFrameListItem>* list = nullptr;
+    const Deadline deadline;
+    bool ended = false; // the worker had ended before the last look at the list
     while (!mapper.FramesListReady().load()) {
+        ASSERT_FALSE(ended) << "the frames list is not ready after the worker ended "
+                            << (mapper.Finished() ? "finished" : "without finishing");
+        ASSERT_FALSE(deadline.Passed()) << "the mapper's worker did not end within 60 s";
+        ended = mapper.Terminated();
         ASSERT_TRUE(mapper.GetAACFramesList(list));
         ASSERT_GE(list->size(), seen);
         seen = list->size();
@@ -483,7 +532,9 @@ TEST(AACMapperFramesList, RecordsReadInBatchesWhileMapping)
     ASSERT_TRUE(mapper.SetAACMapperFile(file.Path(), 0, 0));
     std::vector<TAACMap> batch(4096);
     int64_t read = 0;
+    const Deadline deadline;
     while (!mapper.Terminated() || read < mapper.MapCount()) {
+        ASSERT_FALSE(deadline.Passed()) << "the mapper's worker did not end within 60 s (" << read << " records read)";
         const int64_t n = mapper.GetMapRecords(read, int64_t(batch.size()), batch.data());
         for (int64_t i = 0; i < n; ++i)
             ASSERT_EQ(batch[std::size_t(i)].Offset, (read + i) * 371);
@@ -502,9 +553,19 @@ TEST(AACMapperLifecycle, DestroyStopsAWorkerInTheMiddleOfABlock)
     TempFile file("mapper_destroy.aac", Bytes(std::size_t(kBlock) + 1000, 0xFF));
     auto mapper = std::make_unique<TAACMapperThread>();
     ASSERT_TRUE(mapper->SetAACMapperFile(file.Path(), 0, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    mapper.reset();
-    SUCCEED();
+    // In the middle: the worker has gone past the first piece it read.
+    const Deadline deadline;
+    while (mapper->StartPosition() == 0 && !mapper->Terminated()) {
+        ASSERT_FALSE(deadline.Passed()) << "the mapper's worker did not get past its first piece within 60 s";
+        std::this_thread::yield();
+    }
+    // A destructor that hangs cannot be recovered from: the process ends, saying why.
+    auto destroyed = std::async(std::launch::async, [&mapper] { mapper.reset(); });
+    if (destroyed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "destroying the mapper did not stop its worker within 60 s";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 TEST(AACMapStore, PackedRecordsKeepEveryField)

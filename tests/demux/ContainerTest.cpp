@@ -268,6 +268,8 @@ TEST_F(Containers, AbortFromAnotherThreadEndsTheDelivery)
         TQvDemux* demux = nullptr;
         std::size_t bytes = 0;
         std::thread aborter;
+        std::promise<bool> requested; // the answer of a request that does not wait
+        bool endedAtOnce = true;
         bool aborted = false;
     };
     TQvDemux demux("libqv_demux_mp2.so", "libcv_demux_mp2.so");
@@ -278,14 +280,24 @@ TEST_F(Containers, AbortFromAnotherThreadEndsTheDelivery)
     auto send = [](void* owner, const uint8_t*, int32_t size) -> int32_t {
         auto* d = static_cast<Delivery*>(owner);
         if (d->bytes == 0) {
-            d->aborter = std::thread([d] { d->aborted = d->demux->AbortDemux(5000); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the request arrives meanwhile
+            // While the delivery is held here, the other thread's first request, which does not
+            // wait, returns once it is registered; its second waits for the delivery's end.
+            d->aborter = std::thread([d] {
+                d->requested.set_value(d->demux->AbortDemux(0));
+                d->aborted = d->demux->AbortDemux(60000);
+            });
+            std::future<bool> answer = d->requested.get_future();
+            if (answer.wait_for(std::chrono::minutes(1)) == std::future_status::ready)
+                d->endedAtOnce = answer.get();
+            else
+                ADD_FAILURE() << "AbortDemux(0) from the other thread did not return within a minute";
         }
         d->bytes += static_cast<std::size_t>(size);
         return 0;
     };
     EXPECT_TRUE(demux.DemuxStreamCallBack(0, send, &delivery)) << "an aborted delivery is no failure";
     delivery.aborter.join();
+    EXPECT_FALSE(delivery.endedAtOnce) << "a request that does not wait saw the running delivery as ended";
     EXPECT_TRUE(delivery.aborted);
     EXPECT_GT(delivery.bytes, 0u);
     EXPECT_LT(delivery.bytes, std::filesystem::file_size(Dir() + "stereo.aac") * 30);

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -18,9 +19,31 @@ std::atomic<int32_t> PieceSize {65536};
 std::atomic<bool> IgnoreAbort {false};
 std::atomic<bool> Abort {false};
 std::atomic<bool> Running {false};
-std::atomic<int64_t> Delivered {0};
+std::atomic<int64_t> Offered {0};   // bytes handed to the callback, the piece in it included
+std::atomic<int64_t> Delivered {0}; // bytes whose callback has returned
 std::atomic<int32_t> Deliveries {0};
 bool Loaded = false;
+
+// Changes of Running, Offered and Delivered are made under this lock and announced, so the
+// waits below see every one.
+std::mutex ProgressLock;
+std::condition_variable ProgressChanged;
+
+template <typename Change>
+void Announce(Change change)
+{
+    {
+        std::lock_guard lock(ProgressLock);
+        change();
+    }
+    ProgressChanged.notify_all();
+}
+
+bool WaitFor(const std::atomic<int64_t>& counter, int64_t bytes, int32_t timeoutMs)
+{
+    std::unique_lock lock(ProgressLock);
+    return ProgressChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return counter >= bytes; });
+}
 
 } // namespace
 
@@ -35,13 +58,28 @@ FAKE_EXPORT void FakeSetup(int64_t totalBytes, int32_t pieceSize, int32_t ignore
     TotalBytes = totalBytes;
     PieceSize = pieceSize;
     IgnoreAbort = ignoreAbort != 0;
-    Delivered = 0;
+    Announce([] {
+        Offered = 0;
+        Delivered = 0;
+    });
     Deliveries = 0;
 }
 
 FAKE_EXPORT int64_t FakeDelivered()
 {
     return Delivered;
+}
+
+// Test control: waits until the callback has returned for that many bytes; 0 when the time ran out.
+FAKE_EXPORT int32_t FakeWaitDelivered(int64_t bytes, int32_t timeoutMs)
+{
+    return WaitFor(Delivered, bytes, timeoutMs) ? 1 : 0;
+}
+
+// Test control: waits until that many bytes were handed to the callback; 0 when the time ran out.
+FAKE_EXPORT int32_t FakeWaitOffered(int64_t bytes, int32_t timeoutMs)
+{
+    return WaitFor(Offered, bytes, timeoutMs) ? 1 : 0;
 }
 
 FAKE_EXPORT int32_t FakeDeliveries()
@@ -90,7 +128,7 @@ FAKE_EXPORT int32_t DemuxStreamCallBack(int32_t, SendDataFunc pfnSendData, void*
 {
     ++Deliveries;
     Abort = false;
-    Running = true;
+    Announce([] { Running = true; });
     std::vector<uint8_t> piece;
     const int64_t total = TotalBytes;
     for (int64_t pos = 0; pos < total; pos += static_cast<int64_t>(piece.size())) {
@@ -99,11 +137,13 @@ FAKE_EXPORT int32_t DemuxStreamCallBack(int32_t, SendDataFunc pfnSendData, void*
         piece.resize(static_cast<std::size_t>(std::min<int64_t>(PieceSize, total - pos)));
         for (std::size_t i = 0; i < piece.size(); ++i)
             piece[i] = FakePatternByte(pos + static_cast<int64_t>(i));
-        if (pfnSendData(pSendCallbackOwner, piece.data(), static_cast<int32_t>(piece.size())) != 0)
+        const auto size = static_cast<int64_t>(piece.size());
+        Announce([size] { Offered += size; });
+        if (pfnSendData(pSendCallbackOwner, piece.data(), static_cast<int32_t>(size)) != 0)
             break;
-        Delivered += static_cast<int64_t>(piece.size());
+        Announce([size] { Delivered += size; });
     }
-    Running = false;
+    Announce([] { Running = false; });
     return 0;
 }
 
@@ -113,9 +153,9 @@ FAKE_EXPORT int32_t AbortDemux(int32_t nTimeOutMS)
     if (IgnoreAbort)
         return 1;
     Abort = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeOutMS);
-    while (Running && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return Running ? 1 : 0;
+    std::unique_lock lock(ProgressLock);
+    const bool ended = ProgressChanged.wait_for(lock, std::chrono::milliseconds(std::max(nTimeOutMS, 0)),
+                                                [] { return !Running; });
+    return ended ? 0 : 1;
 }
 #endif

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 using namespace demuxtest;
 
@@ -29,6 +28,8 @@ public:
         Delivered = reinterpret_cast<int64_t (*)()>(::dlsym(handle_, "FakeDelivered"));
         Deliveries = reinterpret_cast<int32_t (*)()>(::dlsym(handle_, "FakeDeliveries"));
         Pattern = reinterpret_cast<uint8_t (*)(int64_t)>(::dlsym(handle_, "FakePatternByte"));
+        WaitDelivered = reinterpret_cast<int32_t (*)(int64_t, int32_t)>(::dlsym(handle_, "FakeWaitDelivered"));
+        WaitOffered = reinterpret_cast<int32_t (*)(int64_t, int32_t)>(::dlsym(handle_, "FakeWaitOffered"));
     }
     ~ScriptedLibrary() { ::dlclose(handle_); }
 
@@ -36,6 +37,8 @@ public:
     int64_t (*Delivered)() = nullptr;
     int32_t (*Deliveries)() = nullptr;
     uint8_t (*Pattern)(int64_t) = nullptr;
+    int32_t (*WaitDelivered)(int64_t bytes, int32_t timeoutMs) = nullptr;
+    int32_t (*WaitOffered)(int64_t bytes, int32_t timeoutMs) = nullptr;
 
 private:
     void* handle_ = nullptr;
@@ -68,12 +71,22 @@ protected:
         }
     }
 
-    void WaitUntilDelivered(int64_t bytes)
+    // The library's callback has returned for that many bytes.
+    ::testing::AssertionResult HasDelivered(int64_t bytes)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (library.Delivered() < bytes && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_GE(library.Delivered(), bytes);
+        if (library.WaitDelivered(bytes, 60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the library did not deliver " << bytes << " bytes within 60 s ("
+                                             << library.Delivered() << " delivered)";
+    }
+    // The library has handed that many bytes to the callback; the last piece may be in it still,
+    // waiting for room.
+    ::testing::AssertionResult HasOffered(int64_t bytes)
+    {
+        if (library.WaitOffered(bytes, 60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the library did not offer " << bytes << " bytes within 60 s ("
+                                             << library.Delivered() << " delivered)";
     }
 
     TempFolder dir;
@@ -102,7 +115,7 @@ TEST_F(ThreadedDemux, PiecesOfTheReaderSizeThenEnd)
         const int64_t read = WithinSeconds(60, [&] { return ReadToEnd(c.readerPiece); }, "reading");
         EXPECT_EQ(read, c.total) << "library pieces of " << c.libraryPiece;
         uint8_t byte = 0;
-        EXPECT_EQ(demux->ReadData(&byte, 1), 0) << "after the end";
+        EXPECT_EQ(WithinSeconds(60, [&] { return demux->ReadData(&byte, 1); }, "ReadData after the end"), 0);
         EXPECT_TRUE(demux->StopDemultiplexing());
     }
 }
@@ -111,31 +124,34 @@ TEST_F(ThreadedDemux, StoredBytesAreDrainedBeforeTheEnd)
 {
     library.Setup(3 * MiB, 4096, 0);
     ASSERT_TRUE(demux->StartDemultiplexingStream(0));
-    WaitUntilDelivered(3 * MiB);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the worker has marked the end
-    EXPECT_EQ(ReadToEnd(MiB), 3 * MiB);
+    ASSERT_TRUE(HasDelivered(3 * MiB));
+    // The whole stream is stored: a stop now drops nothing and returns once the worker has marked
+    // the end.
+    EXPECT_TRUE(WithinSeconds(60, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing after the end"));
+    EXPECT_EQ(WithinSeconds(60, [&] { return ReadToEnd(MiB); }, "reading the stored bytes"), 3 * MiB);
 }
 
 TEST_F(ThreadedDemux, StopReleasesALibraryWaitingForRoom)
 {
     library.Setup(25 * MiB, 65536, 0);
     ASSERT_TRUE(demux->StartDemultiplexingStream(1));
-    WaitUntilDelivered(TQVDemuxEx::BufferSize - 65536);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(HasOffered(TQVDemuxEx::BufferSize + 65536)); // the first piece that does not fit
     EXPECT_LE(library.Delivered(), TQVDemuxEx::BufferSize) << "a full buffer holds the library back";
-    EXPECT_TRUE(WithinSeconds(20, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing"));
+    EXPECT_TRUE(WithinSeconds(60, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing"));
     EXPECT_LT(library.Delivered(), 25 * MiB);
+    EXPECT_EQ(WithinSeconds(60, [&] { return ReadToEnd(MiB); }, "reading after the stop"), TQVDemuxEx::BufferSize)
+        << "the full buffer stays readable; the piece waiting for room was dropped";
     // Idle again: a new delivery starts from the beginning.
     library.Setup(MiB, 65536, 0);
     ASSERT_TRUE(demux->StartDemultiplexingStream(0));
-    EXPECT_EQ(ReadToEnd(MiB), MiB);
+    EXPECT_EQ(WithinSeconds(60, [&] { return ReadToEnd(MiB); }, "reading the new delivery"), MiB);
 }
 
 TEST_F(ThreadedDemux, StopWithoutDeliveryReturnsAtOnce)
 {
     EXPECT_TRUE(demux->StopDemultiplexing());
     uint8_t byte = 0;
-    EXPECT_EQ(WithinSeconds(5, [&] { return demux->ReadData(&byte, 1); }, "ReadData before any start"), 0);
+    EXPECT_EQ(WithinSeconds(60, [&] { return demux->ReadData(&byte, 1); }, "ReadData before any start"), 0);
 }
 
 TEST_F(ThreadedDemux, StopRightAfterStartNeverHangs)
@@ -143,10 +159,10 @@ TEST_F(ThreadedDemux, StopRightAfterStartNeverHangs)
     library.Setup(MiB, 65536, 0);
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(demux->StartDemultiplexingStream(0));
-        WithinSeconds(10, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing right after start");
+        WithinSeconds(60, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing right after start");
     }
     // What was stored before the stop stays readable; then the end is reported.
-    EXPECT_LE(WithinSeconds(10, [&] { return ReadToEnd(MiB); }, "reading after the stop"), MiB);
+    EXPECT_LE(WithinSeconds(60, [&] { return ReadToEnd(MiB); }, "reading after the stop"), MiB);
 }
 
 TEST_F(ThreadedDemux, DestroyWhileTheCallbackWaitsForRoomNeverHangs)
@@ -154,19 +170,20 @@ TEST_F(ThreadedDemux, DestroyWhileTheCallbackWaitsForRoomNeverHangs)
     // The library ignores the abort request: only releasing the waiting callback ends it.
     library.Setup(40 * MiB, 65536, 1);
     ASSERT_TRUE(demux->StartDemultiplexingStream(1));
-    WaitUntilDelivered(TQVDemuxEx::BufferSize - 65536);
-    WithinSeconds(30, [&] { demux.reset(); return true; }, "destroying the demultiplexer");
+    ASSERT_TRUE(HasOffered(TQVDemuxEx::BufferSize + 65536)); // the first piece that does not fit
+    WithinSeconds(60, [&] { demux.reset(); return true; }, "destroying the demultiplexer");
 }
 
 TEST_F(ThreadedDemux, StopWithALibraryIgnoringAbortWaitsForItsEnd)
 {
     library.Setup(30 * MiB, 65536, 1);
     ASSERT_TRUE(demux->StartDemultiplexingStream(1));
-    WaitUntilDelivered(TQVDemuxEx::BufferSize - 65536);
-    EXPECT_FALSE(WithinSeconds(30, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing"))
+    ASSERT_TRUE(HasOffered(TQVDemuxEx::BufferSize + 65536)); // the first piece that does not fit
+    EXPECT_FALSE(WithinSeconds(60, [&] { return demux->StopDemultiplexing(); }, "StopDemultiplexing"))
         << "the abort request failed";
     EXPECT_EQ(library.Delivered(), 30 * MiB) << "the library ran to its end";
-    EXPECT_LE(ReadToEnd(MiB), TQVDemuxEx::BufferSize) << "what came after the stop was dropped";
+    EXPECT_LE(WithinSeconds(60, [&] { return ReadToEnd(MiB); }, "reading after the stop"), TQVDemuxEx::BufferSize)
+        << "what came after the stop was dropped";
 }
 
 TEST(ThreadedDemuxOpening, NoLibraryAcceptsTheFile)

@@ -2,6 +2,8 @@
 
 #include "Utf16Text.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -114,12 +116,18 @@ RunResult RunValidation(IQuovaControl* control, const std::string& file)
         return r;
     r.play = control->Play();
     if (r.play == S_OK) {
+        // The contract tells a host of the run's end only through the progress, so it is polled.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         double progress = 0.0;
-        while (std::chrono::steady_clock::now() < limit) {
+        for (;;) {
             control->GetProgress(&progress);
             if (std::fabs(progress - 100.0) < 0.01)
                 break;
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the run over " << file << " did not reach 100 % within 120 s (at " << progress
+                              << " %)";
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -298,11 +299,12 @@ TEST_F(EngineFolder, LoadFileWithoutEngineFailsAtOnce)
     Sink sink;
     ASSERT_EQ(sonaris->SetQuovaReport(&sink), S_OK);
     DiagnosticLines log;
-    const auto start = std::chrono::steady_clock::now();
     const std::u16string file = Utf8ToUtf16(std::string(FRAMESCOPE_FIXTURES) + "/plugin/lc_rate_8000_stereo.aac");
     EXPECT_EQ(sonaris->LoadFile(file.c_str()), E_FAIL);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // At once: the answer comes from the missing engine, not from the load's wait on the worker
+    // running out (which would log its time-out and report line 104).
     EXPECT_TRUE(log.Has("tsv: Error in TSonaris.LoadFile call..."));
+    EXPECT_FALSE(log.Has("tsv: Error in TSonaris.LoadFile - timeout."));
     ASSERT_EQ(sink.lines.size(), 2u);
     EXPECT_EQ(sink.lines[0].Message.rfind("[101] Start validation at ", 0), 0u);
     EXPECT_EQ(sink.lines[1].Message.rfind("[102] Loading File: ", 0), 0u);
@@ -333,20 +335,40 @@ TEST(AACValidationThread, WorkerRefusesNullSinkAndList)
     EXPECT_EQ(worker.ReportFunction(0x80000, 1, "x", 101, -1), E_FAIL);
 }
 
+// The Abandon of a mapper wait in these tests: gives up after a minute and remembers that it did,
+// so a wait that does not end on the mapper's own state fails with a reason instead of hanging.
+class MinuteLimit {
+public:
+    std::function<bool()> Abandon()
+    {
+        return [this] { return expired_ = expired_ || std::chrono::steady_clock::now() > until_; };
+    }
+    bool Expired() const { return expired_; }
+
+private:
+    std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool expired_ = false;
+};
+
 TEST(AACValidationThread, MapperWaitGivesUpWhenTheMapperCannotFinish)
 {
-    // Reading this file fails, so the mapper's thread ends without finishing.
+    // A regular file that opens for anyone, root included, and whose read at offset 0 fails
+    // (EIO: nothing is mapped there), so the mapper's thread ends without finishing.
+    DiagnosticLines log;
     TAACMapperThread mapper;
-    if (!mapper.SetAACMapperFile("/proc/self/mem", 0, 4096))
-        GTEST_SKIP() << "no unreadable regular file here";
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WaitForMapperFinished(mapper, [] { return false; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(mapper.SetAACMapperFile("/proc/self/mem", 0, 4096)) << "/proc/self/mem does not open";
+    MinuteLimit limit;
+    EXPECT_FALSE(WaitForMapperFinished(mapper, limit.Abandon()));
+    EXPECT_FALSE(limit.Expired()) << "the wait did not end with the mapper's thread";
+    EXPECT_TRUE(mapper.Terminated());
     EXPECT_FALSE(mapper.Finished());
+    EXPECT_TRUE(log.Has("Error in TAACMapperThread.Execute call...")) << "the read did not fail";
 
     TAACMapperThread good;
     ASSERT_TRUE(good.SetAACMapperFile(std::string(FRAMESCOPE_FIXTURES) + "/plugin/lc_rate_8000_stereo.aac"));
-    EXPECT_TRUE(WaitForMapperFinished(good, [] { return false; }));
+    MinuteLimit goodLimit;
+    EXPECT_TRUE(WaitForMapperFinished(good, goodLimit.Abandon()));
+    EXPECT_FALSE(goodLimit.Expired()) << "the mapper of a readable file did not finish within a minute";
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
-#include <thread>
+#include <mutex>
+#include <sys/wait.h>
 
 using namespace plugin_test;
 
@@ -62,6 +65,79 @@ std::vector<Line> StatisticsLines(const std::string& file, int32_t stream)
     };
 }
 
+// Passes every line on to Lines, and holds the worker at the run's first line ([401]) until
+// resumed: what the test does meanwhile happens while the run is known to be under way.
+class HeldRun final : public IQuovaReport {
+public:
+    explicit HeldRun(CapturingSink& lines) : lines_(lines) {}
+    HRESULT QueryInterface(const GUID& iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IQuovaReport) {
+            *object = static_cast<IQuovaReport*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT Report(uint32_t module, int32_t reportType, const char16_t* reportMessage, int32_t streamID) override
+    {
+        const HRESULT result = lines_.Report(module, reportType, reportMessage, streamID);
+        if (Utf16ToUtf8(reportMessage).rfind("[401] ", 0) != 0)
+            return result;
+        std::unique_lock lock(lock_);
+        if (held_)
+            return result;
+        held_ = true;
+        changed_.notify_all();
+        // Longer than the test's own waits, which resume the run when they give up.
+        if (!changed_.wait_for(lock, std::chrono::minutes(2), [this] { return resumed_; }))
+            ADD_FAILURE() << "the run was held at its first line for two minutes and never resumed";
+        return result;
+    }
+    // False when the run's first line did not come within a minute.
+    bool WaitUntilHeld()
+    {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [this] { return held_; });
+    }
+    void Resume()
+    {
+        {
+            std::lock_guard lock(lock_);
+            resumed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    CapturingSink& lines_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool resumed_ = false;
+};
+
+// Empty when FFmpeg made what Arguments ask for; else its exit status and what it said.
+std::string Ffmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "ffmpeg could not be started";
+    std::string said;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        said.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (status == 0)
+        return {};
+    const std::string how = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                              : "wait status " + std::to_string(status);
+    return how + ": " + said;
+}
+
 // The module reads its time-outs when it is created.
 void SetTimeout(const char* name, int milliseconds)
 {
@@ -75,16 +151,18 @@ protected:
     void SetUp() override { Create(); }
     void TearDown() override
     {
+        held_.Resume();
         if (control_)
             control_->Release();
     }
-    void Create()
+    void Create() { Create(&sink_); }
+    void Create(IQuovaReport* sink)
     {
         control_ = module_.NewControl();
         ASSERT_NE(control_, nullptr);
         IQuovaReportSet* reportSet = nullptr;
         ASSERT_EQ(control_->QueryInterface(IID_IQuovaReportSet, reinterpret_cast<void**>(&reportSet)), S_OK);
-        ASSERT_EQ(reportSet->SetQuovaReport(&sink_), S_OK);
+        ASSERT_EQ(reportSet->SetQuovaReport(sink), S_OK);
         reportSet->Release();
     }
     std::vector<std::string> Messages()
@@ -102,6 +180,7 @@ protected:
 
     LoadedModule module_;
     CapturingSink sink_;
+    HeldRun held_{sink_};
     IQuovaControl* control_ = nullptr;
 };
 
@@ -182,10 +261,10 @@ TEST_F(ValidationRunTest, FrameWithChannelConfigurationZero)
 TEST_F(ValidationRunTest, ContainerWithTwoAacStreams)
 {
     const std::string ts = TempDir() + "/two_aac.ts";
-    const std::string command = "ffmpeg -v error -y -i '" + Fixture("lc_rate_8000_stereo.aac") + "' -i '" +
-                                Fixture("he_v1_mono_32k_24k.aac") + "' -map 0 -map 1 -c copy -f mpegts '" + ts + "'";
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "ffmpeg cannot make the transport stream";
+    const std::string failure = Ffmpeg("-i '" + Fixture("lc_rate_8000_stereo.aac") + "' -i '" +
+                                       Fixture("he_v1_mono_32k_24k.aac") + "' -map 0 -map 1 -c copy -f mpegts '" +
+                                       ts + "'");
+    ASSERT_TRUE(failure.empty()) << "ffmpeg could not make the transport stream: " << failure;
     const RunResult r = RunValidation(control_, ts);
     ASSERT_EQ(r.load, S_OK);
     EXPECT_EQ(r.unload, S_OK);
@@ -223,14 +302,18 @@ TEST_F(ValidationRunTest, StopDuringARunStillGivesSummaryAndWholeFileStatistics)
     control_->Release();
     control_ = nullptr;
     SetTimeout("STOP_TIMEOUT_MS", 120000);
-    Create();
+    Create(&held_);
     const std::string file = LongStream();
     ASSERT_EQ(control_->LoadFile(Utf8ToUtf16(file).c_str()), S_OK);
     ASSERT_EQ(control_->Play(), S_OK);
+    // Held at its first line, the run has all but its first chunk before it; it is resumed by this
+    // thread, which asks for the stop next, while the worker has yet to be woken.
+    ASSERT_TRUE(held_.WaitUntilHeld()) << "the run's first line did not come within a minute";
+    held_.Resume();
     EXPECT_EQ(control_->Stop(), S_OK);
     double progress = 0.0;
     control_->GetProgress(&progress);
-    EXPECT_LT(progress, 100.0);
+    EXPECT_LT(progress, 100.0) << "the run was not stopped before its end";
     EXPECT_EQ(control_->UnloadFile(), S_OK);
 
     for (const char* id : {"[506] ", "[501] ", "[502] ", "[507] "})
@@ -249,15 +332,19 @@ TEST_F(ValidationRunTest, TimeOutsAreMilliseconds)
 {
     control_->Release();
     control_ = nullptr;
-    SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 20);
-    Create();
-    // The worker takes the unload up only when the run over the long stream has ended.
+    SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 100);
+    Create(&held_);
+    // The worker takes the unload up only when the run has ended, and the run is held: the unload
+    // must give up after its 100 ms. Taken as seconds, it would still wait after a minute.
     ASSERT_EQ(control_->LoadFile(Utf8ToUtf16(LongStream()).c_str()), S_OK);
     ASSERT_EQ(control_->Play(), S_OK);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(control_->UnloadFile(), E_FAIL);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    const std::vector<Line> lines = sink_.Lines();
+    ASSERT_TRUE(held_.WaitUntilHeld()) << "the run's first line did not come within a minute";
+    auto unload = std::async(std::launch::async, [this] { return control_->UnloadFile(); });
+    const bool gaveUp = unload.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    const std::vector<Line> lines = sink_.Lines(); // before the run goes on
+    held_.Resume();
+    EXPECT_TRUE(gaveUp) << "the unload still waited for the held run after a minute";
+    EXPECT_EQ(unload.get(), E_FAIL);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], (Line{Sonaris, Info, "[103] Unloading File.", -1}));
     EXPECT_EQ(lines.back(), (Line{Sonaris, Error, "[105] Unloading timeout.", -1}));
@@ -265,7 +352,7 @@ TEST_F(ValidationRunTest, TimeOutsAreMilliseconds)
     control_->Release(); // ends the run and its thread without waiting for the whole file
     control_ = nullptr;
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Brelmont", "Quova");
-    EXPECT_EQ(settings.value("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS").toInt(), 20);
+    EXPECT_EQ(settings.value("Modules/Sonaris/UNLOAD_FILE_TIMEOUT_MS").toInt(), 100);
     SetTimeout("UNLOAD_FILE_TIMEOUT_MS", 15000);
 }
 

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -33,14 +35,37 @@ QPushButton* Button(QWidget* form, const QString& text)
     return nullptr;
 }
 
-// Runs the dialog over List; Act works on the open dialog and closes it.
+// Rejects every dialog still shown, nested ones included.
+void RejectOpenDialogs()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+}
+
+// Runs the dialog over List; Act works on the open dialog and closes it. A dialog that stays open
+// (no dialog to act on, an assertion in Act failed, a nested dialog nobody answers) fails the test
+// and is closed, instead of waiting for the suite's time-out.
 bool Edit(TValidationSettingList& List, const std::function<void(QWidget*)>& Act)
 {
     App();
-    QTimer::singleShot(0, [&] {
+    QObject scope; // ends the timers below with this call
+    QTimer::singleShot(0, &scope, [&] {
         QWidget* form = QApplication::activeModalWidget();
-        ASSERT_NE(form, nullptr);
+        if (!form) {
+            ADD_FAILURE() << "no modal settings dialog to act on";
+            RejectOpenDialogs();
+            return;
+        }
         Act(form);
+        if (form->isVisible()) {
+            ADD_FAILURE() << "the settings dialog was left open";
+            RejectOpenDialogs();
+        }
+    });
+    QTimer::singleShot(std::chrono::minutes(1), &scope, [] {
+        ADD_FAILURE() << "the settings dialog was still open after a minute";
+        RejectOpenDialogs();
     });
     return EditValidationSettings(List, false);
 }

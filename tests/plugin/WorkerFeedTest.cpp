@@ -82,9 +82,18 @@ protected:
         fs::remove(folder_ + "/feed.log");
         EXPECT_EQ(sonaris_->LoadFile(Utf8ToUtf16(file).c_str()), S_OK);
         EXPECT_EQ(sonaris_->Play(), S_OK);
+        // The end of the run shows only in the progress.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         double progress = 0.0;
-        for (int i = 0; i < 6000 && std::fabs(progress - 100.0) >= 0.01; ++i) {
+        for (;;) {
             sonaris_->GetProgress(&progress);
+            if (std::fabs(progress - 100.0) < 0.01)
+                break;
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the run over " << file << " did not reach 100 % within a minute (at " << progress
+                              << " %)";
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(sonaris_->Stop(), S_OK);

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -103,7 +104,12 @@ protected:
         return {form->btnStartValidation->isEnabled(), form->btnStoptValidation->isEnabled(),
                 form->btnSaveReport->isEnabled(), form->btnSettings->isEnabled(), form->btnClose->isEnabled()};
     }
-    bool WaitForEnd() { return QTest::qWaitFor([this] { return !form->Running(); }, 20000); }
+    ::testing::AssertionResult WaitForEnd()
+    {
+        if (QTest::qWaitFor([this] { return !form->Running(); }, 60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the run did not end within 60 s";
+    }
     QString Cell(int row, int column) const
     {
         auto* model = form->ReportModel();
@@ -174,8 +180,15 @@ TEST_F(MediaValidationFormTest, StopEndsARunThatDoesNotReachAHundredAndKeepsItsL
     Open("Sonaris", 99.98, 4);
     QTest::mouseClick(form->btnStartValidation, Qt::LeftButton);
     // Many polls of 99.98 later the run still goes on.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->lbPorgress->text() == "Progress: 99.98%"; }, 20000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->lbPorgress->text() == "Progress: 99.98%"; }, 60000))
+        << "the progress did not show 99.98 % within 60 s";
+    const QList<QTimer*> timers = form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1) << "the window's progress poll";
+    QObject counter; // ends the count with the test
+    int polls = 0;
+    QObject::connect(timers[0], &QTimer::timeout, &counter, [&polls] { ++polls; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return polls >= 5 || !form->Running(); }, 60000))
+        << "five more polls did not come within 60 s";
     EXPECT_TRUE(form->Running());
     EXPECT_EQ(State(), Running);
     EXPECT_EQ(form->prbProgress->value(), 99);
@@ -297,7 +310,7 @@ TEST(MediaValidationFormSonaris, ValidatesAFixtureWithTheRealModule)
     ASSERT_EQ(form.clbValidationModules->count(), 1);
     EXPECT_EQ(form.clbValidationModules->item(0)->text(), "Sonaris");
     QTest::mouseClick(form.btnStartValidation, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Running(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Running(); }, 60000)) << "the run did not end within 60 s";
     EXPECT_EQ(form.lbPorgress->text(), "Progress: 100.00%...Done.");
     EXPECT_EQ(form.WarningsCount(), 3);
     EXPECT_EQ(form.ErrorsCount(), 0);

@@ -68,7 +68,7 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
     Keys(save, {"Return"});
 
     bool written = false;
-    for (int i = 0; i < 100 && !written; ++i) {
+    for (int i = 0; i < 600 && !written; ++i) {
         QFile file(report);
         written = file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF");
         if (!written)
@@ -80,9 +80,7 @@ TEST(ExtractValidateWindow, ExtractsValidatesAndSavesThroughTheWindows)
     Screenshot(validation, QStringLiteral("validation_saved.png"));
 
     Keys(validation, {"Escape"});
-    for (int i = 0; i < 50 && !FindWindow(QStringLiteral("^Media Validation - ")).isEmpty(); ++i)
-        QThread::msleep(100);
-    EXPECT_TRUE(FindWindow(QStringLiteral("^Media Validation - ")).isEmpty()) << "the validation window stays open";
+    EXPECT_TRUE(WaitUntilGone(QStringLiteral("^Media Validation - "))) << "the validation window stays open";
     viewer.Finish();
     EXPECT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("config/Brelmont/Framescope.conf"))));
 }

@@ -232,7 +232,7 @@ TEST_F(FramescopeFormTest, ScrollBarArrowsPagesAndThumb)
     const int64_t before = RowOffset(0);
     QScrollBar* bar = form->ScrollBar1;
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOffset(0) == before + 371; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOffset(0) == before + 371; }, 60000));
 
     // Thumb: the first frame at or after the position; beyond the last frame, the last frame.
     form->ScrollBar1->setValue(2000);

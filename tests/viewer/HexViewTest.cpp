@@ -148,9 +148,9 @@ TEST_F(HexViewTest, ScrollBarMovesByLinesPagesAndThumb)
     EXPECT_EQ(view.LastRefreshOffset(), 99999);
 
     bar.triggerAction(QAbstractSlider::SliderToMinimum);
-    edit.resize(760, 300); // fewer lines fit: the pane follows
-    QTest::qWait(50);
-    EXPECT_EQ(edit.document()->blockCount(), view.LinesShown());
+    edit.resize(760, 300); // fewer lines fit: the pane follows, from the event loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit.document()->blockCount() == view.LinesShown(); }, 60000))
+        << "the pane still shows " << edit.document()->blockCount() << " lines where " << view.LinesShown() << " fit";
 }
 
 TEST(HexFieldBytes, WholeAndPartlyUsedBytesOfAField)

@@ -15,7 +15,8 @@ namespace viewer_test {
 
 // Answers the modal windows a test opens, in order: each new modal window of the class the next
 // handler wants gets that handler, run from the event loop that window's exec runs. A modal window nobody answers fails
-// the test and is closed after ten seconds, so a test never waits for ever.
+// the test and is closed after a minute (time enough for a handler's own work, an extraction say, on a slow machine),
+// so a test never waits for ever.
 class ModalScript {
 public:
     using Handler = std::function<void(QWidget* Window)>;
@@ -47,8 +48,9 @@ private:
             if (window != unanswered_) {
                 unanswered_ = window;
                 since_.start();
-            } else if (since_.elapsed() > 10000) {
-                ADD_FAILURE() << "modal window '" << window->windowTitle().toStdString() << "' left unanswered";
+            } else if (since_.elapsed() > 60000) {
+                ADD_FAILURE() << "modal window '" << window->windowTitle().toStdString()
+                              << "' left unanswered for a minute";
                 window->close();
             }
             return;

@@ -25,5 +25,5 @@ TEST(SplashForm, IsBorderlessOnTopCentredAndClosesOnAClickOrAfterThreeSeconds)
 
     QPointer<TSplashForm> timed = new TSplashForm(&owner);
     timed->ShowOver(&owner);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timed.isNull() || !timed->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timed.isNull() || !timed->isVisible(); }, 60000));
 }

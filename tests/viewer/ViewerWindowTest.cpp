@@ -54,17 +54,18 @@ TEST(ViewerWindow, OpensTheFileNamedOnTheCommandLine)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Without the splash the screenshot shows the main window as soon as it is there.
+    env.insert(QStringLiteral("FRAMESCOPE_NO_SPLASH"), QStringLiteral("1"));
     viewer.setProcessEnvironment(env);
     viewer.start(QStringLiteral(FRAMESCOPE_BIN_DIR "/framescope"), {fixture});
     ASSERT_TRUE(viewer.waitForStarted(10000));
 
     TWindowInfo window;
-    for (int i = 0; i < 100 && !FindMainWindow(window); ++i)
+    for (int i = 0; i < 600 && !FindMainWindow(window); ++i)
         QThread::msleep(100);
     ASSERT_FALSE(window.Id.isEmpty()) << "no main window appeared";
     EXPECT_EQ(window.Title, "Framescope(" + fixture + ")");
 
-    QThread::msleep(3500); // the splash closes after three seconds
     bool ok = false;
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(WId(window.Id.toULongLong(&ok, 16)));
     ASSERT_TRUE(ok);

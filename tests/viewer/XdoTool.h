@@ -84,8 +84,9 @@ inline QString FindWindow(const QString& TitlePattern)
     return ids.split('\n', Qt::SkipEmptyParts).value(0);
 }
 
-// Waits a bounded time (tenths of a second) for the window to appear.
-inline QString WaitForWindow(const QString& TitlePattern, int Tenths = 150)
+// Waits for the window to appear, a minute at most (the bound is in tenths of a second): the X
+// server and the program may be slow on a loaded machine, and a window that never comes fails.
+inline QString WaitForWindow(const QString& TitlePattern, int Tenths = 600)
 {
     for (int i = 0; i < Tenths; ++i) {
         const QString id = FindWindow(TitlePattern);
@@ -98,7 +99,7 @@ inline QString WaitForWindow(const QString& TitlePattern, int Tenths = 150)
 
 inline bool WaitUntilGone(const QString& TitlePattern)
 {
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 600; ++i) {
         if (FindWindow(TitlePattern).isEmpty())
             return true;
         QThread::msleep(100);
