@@ -1,5 +1,6 @@
 #include "PluginTestSupport.h"
 
+#include "RunEnd.h"
 #include "Utf16Text.h"
 
 #include <gtest/gtest.h>
@@ -115,22 +116,8 @@ RunResult RunValidation(IQuovaControl* control, const std::string& file)
     if (r.load != S_OK)
         return r;
     r.play = control->Play();
-    if (r.play == S_OK) {
-        // The contract tells a host of the run's end only through the progress, so it is polled.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        double progress = 0.0;
-        for (;;) {
-            control->GetProgress(&progress);
-            if (std::fabs(progress - 100.0) < 0.01)
-                break;
-            if (std::chrono::steady_clock::now() > limit) {
-                ADD_FAILURE() << "the run over " << file << " did not reach 100 % within 120 s (at " << progress
-                              << " %)";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    if (r.play == S_OK)
+        WaitForRunEnd(control, file, std::chrono::seconds(120));
     r.stop = control->Stop();
     r.unload = control->UnloadFile();
     return r;

@@ -1,5 +1,6 @@
 // The worker against a recording engine: how a file is cut into chunks, and the line of every
 // kind of report entry.
+#include "RunEnd.h"
 #include "Sonaris.h"
 #include "Utf16Text.h"
 
@@ -82,20 +83,7 @@ protected:
         fs::remove(folder_ + "/feed.log");
         EXPECT_EQ(sonaris_->LoadFile(Utf8ToUtf16(file).c_str()), S_OK);
         EXPECT_EQ(sonaris_->Play(), S_OK);
-        // The end of the run shows only in the progress.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        double progress = 0.0;
-        for (;;) {
-            sonaris_->GetProgress(&progress);
-            if (std::fabs(progress - 100.0) < 0.01)
-                break;
-            if (std::chrono::steady_clock::now() > limit) {
-                ADD_FAILURE() << "the run over " << file << " did not reach 100 % within a minute (at " << progress
-                              << " %)";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        plugin_test::WaitForRunEnd(sonaris_, file, std::chrono::seconds(60));
         EXPECT_EQ(sonaris_->Stop(), S_OK);
         EXPECT_EQ(sonaris_->UnloadFile(), S_OK);
         std::ifstream log(folder_ + "/feed.log");
