@@ -5,9 +5,11 @@
 #include "CVDMXMediaTypes.h"
 #include "LogDebugMessage.h"
 #include "MediaUtils.h"
+#include "StreamTags.h"
 #include "ValidationSettingList.h"
 #include "ValidationTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -344,32 +346,6 @@ void TAACValidationThread::ThrdUnload()
     }
 }
 
-bool WaitForMapperFinished(const TAACMapperThread& Mapper, const std::function<bool()>& Abandon)
-{
-    while (!Mapper.Finished()) {
-        if (Mapper.Terminated())
-            return Mapper.Finished();
-        if (Abandon())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// The statistics need the mapper's end; waiting on a mapper that can no longer finish would
-// never end.
-bool TAACValidationThread::WaitForMapper(const char* RunName)
-{
-    if (!FAACMapThread)
-        return false;
-    if (WaitForMapperFinished(*FAACMapThread, [this] { return ExitRequested(); }))
-        return true;
-    if (FAACMapThread->Terminated())
-        LogDebugMessage(std::string("Error in TAACValidationThread.") + RunName +
-                        " - AACMapper ended without finishing.");
-    return false;
-}
-
 void TAACValidationThread::ThrdPlay()
 {
     try {
@@ -379,23 +355,28 @@ void TAACValidationThread::ThrdPlay()
         bool infoShown = false;
         int64_t bytesFed = 0;
 
+        // The mapper maps the chunks the engine is fed, so the file is read once. The trailing tags
+        // are not mapped, as a mapper reading the file leaves them out.
         FAACMapThread.reset();
-        FMapperReadsFile = false;
         try {
-            auto mapper = std::make_unique<TAACMapperThread>();
-            if (mapper->SetAACMapperFile(FParamFileName, 0, 0)) {
-                FAACMapThread = std::move(mapper);
-                FMapperReadsFile = true;
-            }
-            else
-                LogDebugMessage("Error in TAACValidationThread.ThrdPlay - cannot create mapper.");
+            FAACMapThread = std::make_unique<TAACMapperThread>();
         } catch (...) {
             LogDebugMessage("Error in TAACValidationThread.ThrdPlay - cannot create mapper.");
         }
+        const int64_t tagsStart = TrailingTagsOffset(*FFileStream);
+        FFileStream->Seek(0);
+        const auto map = [this, tagsStart](const uint8_t* Data, int64_t Start, int64_t Size, bool EndOfStream) {
+            if (!FAACMapThread)
+                return;
+            const int64_t stream = std::clamp<int64_t>(tagsStart - Start, 0, Size);
+            FAACMapThread->AddMemoryBlock(Data, int32_t(stream), EndOfStream);
+        };
 
         uint8_t* buffer = FTempBuffer->data();
+        bool stopped = false;
         while (true) {
             const int64_t n = FFileStream->Read(buffer, TempBufferSize);
+            const int64_t start = bytesFed;
             if (n > 0)
                 bytesFed += n;
             const bool endOfStream = n <= 0 || bytesFed >= FFileSize;
@@ -403,9 +384,11 @@ void TAACValidationThread::ThrdPlay()
                 Fqv_tessaly_class->AddData(buffer, int32_t(n), endOfStream);
             else
                 Fqv_tessaly_class->AddData(nullptr, 0, true);
+            map(buffer, start, std::max<int64_t>(n, 0), endOfStream);
             SetProgress(FFileSize > 0 ? 100.0 * double(bytesFed) / double(FFileSize) : 100.0);
             if (StopRequested()) {
                 AcknowledgeStop();
+                stopped = !endOfStream;
                 break;
             }
             ThrdPlayInitialInfoShow(STREAM_ID_WHOLE_FILE, infoShown);
@@ -415,8 +398,18 @@ void TAACValidationThread::ThrdPlay()
         }
 
         ReportSummary(STREAM_ID_WHOLE_FILE, corruptedFrames, true);
-        if (WaitForMapper("ThrdPlay"))
+        // A stop does not shorten the statistics: the rest of the file is mapped, not validated.
+        while (stopped && FAACMapThread && !FAACMapThread->Finished() && !ExitRequested()) {
+            const int64_t n = FFileStream->Read(buffer, TempBufferSize);
+            const int64_t start = bytesFed;
+            if (n > 0)
+                bytesFed += n;
+            map(buffer, start, std::max<int64_t>(n, 0), n <= 0 || bytesFed >= FFileSize);
+        }
+        if (FAACMapThread && FAACMapThread->Finished())
             ReportStatistics(STREAM_ID_WHOLE_FILE);
+        else if (FAACMapThread && !ExitRequested())
+            LogDebugMessage("Error in TAACValidationThread.ThrdPlay - AACMapper ended without finishing.");
         FAACMapThread.reset();
     } catch (...) {
         LogDebugMessage("tsv: Error in TAACValidationThread.ThrdPlay call...");
@@ -433,7 +426,6 @@ void TAACValidationThread::ThrdPlayDemux()
             return;
         }
         FAACMapThread = std::make_unique<TAACMapperThread>();
-        FMapperReadsFile = false;
         int64_t bytesFed = 0;
         uint8_t* buffer = FTempBuffer->data();
         for (int32_t index = 0; index < count; ++index) {
@@ -526,12 +518,6 @@ void TAACValidationThread::ReportADTS(int32_t StreamID)
     try {
         if (!FAACMapThread)
             return;
-        // The file-mode mapper runs on its own thread and may not have reached the first frame
-        // yet; it does so within its first read, so the field lines wait for it rather than
-        // depend on which thread is faster.
-        while (FMapperReadsFile && FAACMapThread->FirstADTS().adts_fixed_header.syncword == 0 &&
-               !FAACMapThread->Finished() && !FAACMapThread->Terminated() && !ExitRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const Tadts_frame first = FAACMapThread->FirstADTS();
         if (first.adts_fixed_header.syncword == 0)
             return;

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,10 +17,6 @@
 #include <thread>
 
 class TValidationSettingList;
-
-// Waits until a mapper reading a file has finished. False at once when its thread has ended
-// without finishing (a read failure, a vanished file) or when Abandon answers true.
-bool WaitForMapperFinished(const TAACMapperThread& Mapper, const std::function<bool()>& Abandon);
 
 // The plug-in's worker: loads a file, feeds it chunk by chunk to the engine, turns the engine's
 // entries into report lines and ends each stream with counts and statistics. The control object
@@ -92,7 +87,6 @@ private:
     std::string CorruptedFrameLine(uint32_t Index, int32_t Frame, int64_t Offset);
     std::string TagLine(uint32_t Index, int32_t Size, double TimestampSeconds, int64_t Offset);
     void ReportStatistics(int32_t StreamID);
-    bool WaitForMapper(const char* RunName);
 
     std::string FHostFolder;
     mutable std::mutex FSignalLock; // with FSignal: wakes the loop on a command and waiters on a status
@@ -113,7 +107,6 @@ private:
     std::unique_ptr<TQVDemuxEx> FQVDemuxEx;
     int64_t FFileSize = 0;
     std::unique_ptr<TAACMapperThread> FAACMapThread;
-    bool FMapperReadsFile = false; // file mode: the mapper reads on its own thread
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };

@@ -119,6 +119,17 @@ TEST(AACMapperFile, MissingFileIsRefused)
 }
 
 // A header whose frame_length is below the header size would stall a scan that steps by it.
+// A regular file that opens for anyone, root included, and whose read at offset 0 fails (EIO:
+// nothing is mapped there): the worker ends without claiming the map finished.
+TEST(AACMapperFile, AReadFailureEndsTheWorkerUnfinished)
+{
+    TAACMapperThread mapper;
+    EXPECT_FALSE(MapAndWait(mapper, "/proc/self/mem", 0, 4096));
+    EXPECT_TRUE(mapper.Terminated());
+    EXPECT_FALSE(mapper.Finished());
+    EXPECT_EQ(mapper.MapCount(), 0);
+}
+
 TEST(AACMapperFile, ShortFrameLengthNeverStallsAScan)
 {
     Bytes stream = MakeStream({300, 300});

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -333,42 +332,6 @@ TEST(AACValidationThread, WorkerRefusesNullSinkAndList)
     EXPECT_TRUE(log.Has("tsv: Error in TAACValidationThread.SetQuovaReport - invalid argument."));
     EXPECT_EQ(worker.SetValidationSettingList(nullptr), E_INVALIDARG);
     EXPECT_EQ(worker.ReportFunction(0x80000, 1, "x", 101, -1), E_FAIL);
-}
-
-// The Abandon of a mapper wait in these tests: gives up after a minute and remembers that it did,
-// so a wait that does not end on the mapper's own state fails with a reason instead of hanging.
-class MinuteLimit {
-public:
-    std::function<bool()> Abandon()
-    {
-        return [this] { return expired_ = expired_ || std::chrono::steady_clock::now() > until_; };
-    }
-    bool Expired() const { return expired_; }
-
-private:
-    std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    bool expired_ = false;
-};
-
-TEST(AACValidationThread, MapperWaitGivesUpWhenTheMapperCannotFinish)
-{
-    // A regular file that opens for anyone, root included, and whose read at offset 0 fails
-    // (EIO: nothing is mapped there), so the mapper's thread ends without finishing.
-    DiagnosticLines log;
-    TAACMapperThread mapper;
-    ASSERT_TRUE(mapper.SetAACMapperFile("/proc/self/mem", 0, 4096)) << "/proc/self/mem does not open";
-    MinuteLimit limit;
-    EXPECT_FALSE(WaitForMapperFinished(mapper, limit.Abandon()));
-    EXPECT_FALSE(limit.Expired()) << "the wait did not end with the mapper's thread";
-    EXPECT_TRUE(mapper.Terminated());
-    EXPECT_FALSE(mapper.Finished());
-    EXPECT_TRUE(log.Has("Error in TAACMapperThread.Execute call...")) << "the read did not fail";
-
-    TAACMapperThread good;
-    ASSERT_TRUE(good.SetAACMapperFile(std::string(FRAMESCOPE_FIXTURES) + "/plugin/lc_rate_8000_stereo.aac"));
-    MinuteLimit goodLimit;
-    EXPECT_TRUE(WaitForMapperFinished(good, goodLimit.Abandon()));
-    EXPECT_FALSE(goodLimit.Expired()) << "the mapper of a readable file did not finish within a minute";
 }
 
 } // namespace
