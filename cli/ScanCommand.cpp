@@ -9,7 +9,7 @@
 #include "DynamicLibrary.h"
 #include "FileUtils.h"
 #include "SharedReadStream.h"
-#include "tessaly.h"
+#include "TessalyExports.h"
 
 namespace {
 
@@ -77,18 +77,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& error)
     return options;
 }
 
-struct Engine {
+struct Engine : TessalyExports {
     DynamicLibrary library;
-    InitializeValidator_fn Initialize = nullptr;
-    UninitializeValidator_fn Uninitialize = nullptr;
-    AddData_fn Add = nullptr;
-    GetInitialParameters_fn InitialParameters = nullptr;
-    GetParsedFramesCount_fn Parsed = nullptr;
-    GetDecodedFramesCount_fn Decoded = nullptr;
-    GetCorruptedFramesCount_fn EntriesCount = nullptr;
-    GetTotalFramesWithErrorsCount_fn TotalWithErrors = nullptr;
-    GetCorruptedFramesReport_fn Entry = nullptr;
-    GetCorruptedFrameReason_fn Reason = nullptr;
 
     bool Load(std::string& error)
     {
@@ -97,19 +87,11 @@ struct Engine {
             error = "cannot load the validation engine: " + library.LastError();
             return false;
         }
-        Initialize = library.Function<InitializeValidator_fn>("InitializeValidator");
-        Uninitialize = library.Function<UninitializeValidator_fn>("UninitializeValidator");
-        Add = library.Function<AddData_fn>("AddData");
-        InitialParameters = library.Function<GetInitialParameters_fn>("GetInitialParameters");
-        Parsed = library.Function<GetParsedFramesCount_fn>("GetParsedFramesCount");
-        Decoded = library.Function<GetDecodedFramesCount_fn>("GetDecodedFramesCount");
-        EntriesCount = library.Function<GetCorruptedFramesCount_fn>("GetCorruptedFramesCount");
-        TotalWithErrors = library.Function<GetTotalFramesWithErrorsCount_fn>("GetTotalFramesWithErrorsCount");
-        Entry = library.Function<GetCorruptedFramesReport_fn>("GetCorruptedFramesReport");
-        Reason = library.Function<GetCorruptedFrameReason_fn>("GetCorruptedFrameReason");
-        if (!Initialize || !Uninitialize || !Add || !InitialParameters || !Parsed || !Decoded || !EntriesCount ||
-            !TotalWithErrors || !Entry || !Reason) {
-            error = "the validation engine " + path + " lacks one of its exports";
+        std::string missing = Bind([this](const char* name) { return library.Symbol(name); });
+        if (missing.empty() && GetCorruptedFrameReason == nullptr)
+            missing = "GetCorruptedFrameReason";
+        if (!missing.empty()) {
+            error = "the validation engine " + path + " lacks its export " + missing;
             return false;
         }
         return true;
@@ -188,7 +170,7 @@ int Run(int argc, char** argv)
     Engine engine;
     if (!engine.Load(error))
         return cli::Fail(Name, error);
-    if (engine.Initialize() != TESSALY_OK)
+    if (engine.InitializeValidator() != TESSALY_OK)
         return cli::Fail(Name, "the validation engine could not start its decoder");
 
     ScanResult r;
@@ -198,13 +180,13 @@ int Run(int argc, char** argv)
     for (;;) {
         const int64_t n = file.Read(piece.data(), piece.size());
         if (n < 0) {
-            engine.Uninitialize();
+            engine.UninitializeValidator();
             return cli::Fail(Name, "read error in '" + options->input + "'");
         }
         fed += n;
         const bool end = n == 0 || fed >= size;
-        const int32_t result = n > 0 ? engine.Add(piece.data(), static_cast<int32_t>(n), end)
-                                     : engine.Add(nullptr, 0, 1);
+        const int32_t result = n > 0 ? engine.AddData(piece.data(), static_cast<int32_t>(n), end)
+                                     : engine.AddData(nullptr, 0, 1);
         if (result != TESSALY_OK) {
             ++r.refused_pieces;
             r.last_refusal = result;
@@ -216,21 +198,21 @@ int Run(int argc, char** argv)
     }
     progress.Done();
 
-    engine.Parsed(&r.parsed);
-    engine.Decoded(&r.decoded);
-    engine.EntriesCount(&r.entries_count);
-    engine.TotalWithErrors(&r.total_with_errors);
-    r.has_initial = engine.InitialParameters(&r.profile, &r.frequency, &r.channels) == TESSALY_OK;
+    engine.GetParsedFramesCount(&r.parsed);
+    engine.GetDecodedFramesCount(&r.decoded);
+    engine.GetCorruptedFramesCount(&r.entries_count);
+    engine.GetTotalFramesWithErrorsCount(&r.total_with_errors);
+    r.has_initial = engine.GetInitialParameters(&r.profile, &r.frequency, &r.channels) == TESSALY_OK;
     r.entries.resize(static_cast<size_t>(std::max(r.entries_count, 0)));
     r.reasons.resize(r.entries.size());
     for (uint32_t i = 0; i < r.entries.size(); ++i) {
         auto& e = r.entries[i];
-        engine.Entry(i, &e.StreamFrameIndex, &e.ReportType, &e.Param1, &e.Param2, &e.Offset);
+        engine.GetCorruptedFramesReport(i, &e.StreamFrameIndex, &e.ReportType, &e.Param1, &e.Param2, &e.Offset);
         char reason[256] = {};
-        if (engine.Reason(i, reason, sizeof reason) == TESSALY_OK)
+        if (engine.GetCorruptedFrameReason(i, reason, sizeof reason) == TESSALY_OK)
             r.reasons[i] = reason;
     }
-    engine.Uninitialize();
+    engine.UninitializeValidator();
 
     if (r.refused_pieces > 0)
         std::fprintf(stderr, "framescope-cli scan: the engine refused %" PRId64 " piece(s), last with result %d\n",

@@ -51,36 +51,13 @@ int32_t Tqv_tessaly_class::InitializeLib(const std::string& ModulePath)
         }
         FValidationLibHandle = std::move(library);
 
-        struct Entry {
-            const char* Name;
-            void** Slot;
-        };
-        const Entry entries[] = {
-            {"InitializeValidator", reinterpret_cast<void**>(&FInitializeValidatorFunction)},
-            {"ResetValidator", reinterpret_cast<void**>(&FResetValidatorFunction)},
-            {"UninitializeValidator", reinterpret_cast<void**>(&FUninitializeValidatorFunction)},
-            {"AddData", reinterpret_cast<void**>(&FAddDataFunction)},
-            {"GetInitialParameters", reinterpret_cast<void**>(&FGetInitialParametersFunction)},
-            {"GetDecodedFramesCount", reinterpret_cast<void**>(&FGetDecodedFramesCountFunction)},
-            {"GetParsedFramesCount", reinterpret_cast<void**>(&FGetParsedFramesCountFunction)},
-            {"GetCorruptedFramesCount", reinterpret_cast<void**>(&FGetCorruptedFramesCountFunction)},
-            {"GetTotalFramesWithErrorsCount", reinterpret_cast<void**>(&FGetTotalFramesWithErrorsCountFunction)},
-            {"GetCorruptedFramesReport", reinterpret_cast<void**>(&FGetCorruptedFramesReportFunction)},
-            {"GetValidationParameterState", reinterpret_cast<void**>(&FGetValidationParameterStateFunction)},
-            {"SetValidationParameterState", reinterpret_cast<void**>(&FSetValidationParameterStateFunction)},
-        };
-        for (const Entry& entry : entries) {
-            *entry.Slot = FValidationLibHandle->Symbol(entry.Name);
-            if (!*entry.Slot) {
-                LogDebugMessage(std::string("tsv: Error in Tqv_tessaly_class.InitializeLib - Cannot load ") +
-                                entry.Name + " function.");
-                UninitializeLib();
-                return -1;
-            }
+        const std::string missing =
+            FExports.Bind([this](const char* name) { return FValidationLibHandle->Symbol(name); });
+        if (!missing.empty()) {
+            LogDebugMessage("tsv: Error in Tqv_tessaly_class.InitializeLib - Cannot load " + missing + " function.");
+            UninitializeLib();
+            return -1;
         }
-        // Engines without reasons still validate; their corrupted-frame lines name no reason.
-        FGetCorruptedFrameReasonFunction =
-            reinterpret_cast<GetCorruptedFrameReason_fn>(FValidationLibHandle->Symbol("GetCorruptedFrameReason"));
         return 0;
     } catch (...) {
         LogDebugMessage("tsv: Error in Tqv_tessaly_class.InitializeLib call...");
@@ -89,27 +66,10 @@ int32_t Tqv_tessaly_class::InitializeLib(const std::string& ModulePath)
     }
 }
 
-void Tqv_tessaly_class::ForgetFunctions()
-{
-    FInitializeValidatorFunction = nullptr;
-    FResetValidatorFunction = nullptr;
-    FUninitializeValidatorFunction = nullptr;
-    FAddDataFunction = nullptr;
-    FGetInitialParametersFunction = nullptr;
-    FGetDecodedFramesCountFunction = nullptr;
-    FGetParsedFramesCountFunction = nullptr;
-    FGetCorruptedFramesCountFunction = nullptr;
-    FGetTotalFramesWithErrorsCountFunction = nullptr;
-    FGetCorruptedFramesReportFunction = nullptr;
-    FGetValidationParameterStateFunction = nullptr;
-    FSetValidationParameterStateFunction = nullptr;
-    FGetCorruptedFrameReasonFunction = nullptr;
-}
-
 int32_t Tqv_tessaly_class::UninitializeLib()
 {
     try {
-        ForgetFunctions();
+        FExports = {};
         FValidationLibHandle.reset();
         FValidationLibName.clear();
         return 0;
@@ -120,64 +80,64 @@ int32_t Tqv_tessaly_class::UninitializeLib()
 
 int32_t Tqv_tessaly_class::InitializeValidator()
 {
-    return CallEntry(FInitializeValidatorFunction, "InitializeValidator");
+    return CallEntry(FExports.InitializeValidator, "InitializeValidator");
 }
 
 int32_t Tqv_tessaly_class::ResetValidator()
 {
-    return CallEntry(FResetValidatorFunction, "ResetValidator");
+    return CallEntry(FExports.ResetValidator, "ResetValidator");
 }
 
 int32_t Tqv_tessaly_class::UninitializeValidator()
 {
-    return CallEntry(FUninitializeValidatorFunction, "UninitializeValidator");
+    return CallEntry(FExports.UninitializeValidator, "UninitializeValidator");
 }
 
 int32_t Tqv_tessaly_class::AddData(const uint8_t* Data, int32_t Size, bool EndOfStream)
 {
-    return CallEntry(FAddDataFunction, "AddData", Data, Size, EndOfStream ? int32_t(-1) : int32_t(0));
+    return CallEntry(FExports.AddData, "AddData", Data, Size, EndOfStream ? int32_t(-1) : int32_t(0));
 }
 
 int32_t Tqv_tessaly_class::GetInitialParameters(int32_t& Profile, int32_t& Frequency, int32_t& Channels)
 {
-    return CallEntry(FGetInitialParametersFunction, "GetInitialParameters", &Profile, &Frequency, &Channels);
+    return CallEntry(FExports.GetInitialParameters, "GetInitialParameters", &Profile, &Frequency, &Channels);
 }
 
 int32_t Tqv_tessaly_class::GetDecodedFramesCount(int32_t& Count)
 {
-    return CallEntry(FGetDecodedFramesCountFunction, "GetDecodedFramesCount", &Count);
+    return CallEntry(FExports.GetDecodedFramesCount, "GetDecodedFramesCount", &Count);
 }
 
 int32_t Tqv_tessaly_class::GetParsedFramesCount(int32_t& Count)
 {
-    return CallEntry(FGetParsedFramesCountFunction, "GetParsedFramesCount", &Count);
+    return CallEntry(FExports.GetParsedFramesCount, "GetParsedFramesCount", &Count);
 }
 
 int32_t Tqv_tessaly_class::GetCorruptedFramesCount(int32_t& Count)
 {
-    return CallEntry(FGetCorruptedFramesCountFunction, "GetCorruptedFramesCount", &Count);
+    return CallEntry(FExports.GetCorruptedFramesCount, "GetCorruptedFramesCount", &Count);
 }
 
 int32_t Tqv_tessaly_class::GetTotalFramesWithErrorsCount(int32_t& Count)
 {
-    return CallEntry(FGetTotalFramesWithErrorsCountFunction, "GetTotalFramesWithErrorsCount", &Count);
+    return CallEntry(FExports.GetTotalFramesWithErrorsCount, "GetTotalFramesWithErrorsCount", &Count);
 }
 
 int32_t Tqv_tessaly_class::GetCorruptedFramesReport(uint32_t CorruptedIndex, int32_t& StreamFrameIndex,
                                                     int32_t& ReportType, int32_t& Param1, double& Param2,
                                                     int64_t& Offset)
 {
-    return CallEntry(FGetCorruptedFramesReportFunction, "GetCorruptedFramesReport", CorruptedIndex,
+    return CallEntry(FExports.GetCorruptedFramesReport, "GetCorruptedFramesReport", CorruptedIndex,
                      &StreamFrameIndex, &ReportType, &Param1, &Param2, &Offset);
 }
 
 int32_t Tqv_tessaly_class::GetCorruptedFrameReason(uint32_t CorruptedIndex, std::string& Reason)
 {
     Reason.clear();
-    if (!FGetCorruptedFrameReasonFunction)
+    if (!FExports.GetCorruptedFrameReason)
         return -1;
     char text[256] = {};
-    const int32_t result = FGetCorruptedFrameReasonFunction(CorruptedIndex, text, int32_t(sizeof text));
+    const int32_t result = FExports.GetCorruptedFrameReason(CorruptedIndex, text, int32_t(sizeof text));
     if (result == 0)
         Reason = text;
     return result;
@@ -187,13 +147,13 @@ int32_t Tqv_tessaly_class::GetValidationParameterState(int32_t ValidationIndex, 
 {
     uint8_t state = 0;
     const int32_t result =
-        CallEntry(FGetValidationParameterStateFunction, "GetValidationParameterState", ValidationIndex, &state);
+        CallEntry(FExports.GetValidationParameterState, "GetValidationParameterState", ValidationIndex, &state);
     State = state != 0;
     return result;
 }
 
 int32_t Tqv_tessaly_class::SetValidationParameterState(int32_t ValidationIndex, bool State)
 {
-    return CallEntry(FSetValidationParameterStateFunction, "SetValidationParameterState", ValidationIndex,
+    return CallEntry(FExports.SetValidationParameterState, "SetValidationParameterState", ValidationIndex,
                      State ? int32_t(1) : int32_t(0));
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "DynamicLibrary.h"
-#include "tessaly.h"
+#include "TessalyExports.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,22 +41,8 @@ public:
     int32_t SetValidationParameterState(int32_t ValidationIndex, bool State);
 
 private:
-    void ForgetFunctions();
-
     std::string FValidationLibPath;
     std::string FValidationLibName;
     std::unique_ptr<DynamicLibrary> FValidationLibHandle;
-    InitializeValidator_fn FInitializeValidatorFunction = nullptr;
-    ResetValidator_fn FResetValidatorFunction = nullptr;
-    UninitializeValidator_fn FUninitializeValidatorFunction = nullptr;
-    AddData_fn FAddDataFunction = nullptr;
-    GetInitialParameters_fn FGetInitialParametersFunction = nullptr;
-    GetDecodedFramesCount_fn FGetDecodedFramesCountFunction = nullptr;
-    GetParsedFramesCount_fn FGetParsedFramesCountFunction = nullptr;
-    GetCorruptedFramesCount_fn FGetCorruptedFramesCountFunction = nullptr;
-    GetTotalFramesWithErrorsCount_fn FGetTotalFramesWithErrorsCountFunction = nullptr;
-    GetCorruptedFramesReport_fn FGetCorruptedFramesReportFunction = nullptr;
-    GetValidationParameterState_fn FGetValidationParameterStateFunction = nullptr;
-    SetValidationParameterState_fn FSetValidationParameterStateFunction = nullptr;
-    GetCorruptedFrameReason_fn FGetCorruptedFrameReasonFunction = nullptr;
+    TessalyExports FExports;
 };

@@ -5,7 +5,7 @@
 // Prints both CPU times, the throughput and the engine's overhead as a ratio.
 #include "DynamicLibrary.h"
 #include "meliora.h"
-#include "tessaly.h"
+#include "TessalyExports.h"
 
 #include <algorithm>
 #include <ctime>
@@ -95,19 +95,21 @@ Outcome Validate(const Options& o, const fs::path& stream)
         std::fprintf(stderr, "engine_bench: %s\n", library.LastError().c_str());
         std::exit(1);
     }
-    auto initialize = library.Function<InitializeValidator_fn>("InitializeValidator");
-    auto uninitialize = library.Function<UninitializeValidator_fn>("UninitializeValidator");
-    auto add = library.Function<AddData_fn>("AddData");
-    auto decoded = library.Function<GetDecodedFramesCount_fn>("GetDecodedFramesCount");
-    initialize();
+    TessalyExports engine;
+    const std::string missing = engine.Bind([&](const char* name) { return library.Symbol(name); });
+    if (!missing.empty()) {
+        std::fprintf(stderr, "engine_bench: the engine lacks its export %s\n", missing.c_str());
+        std::exit(1);
+    }
+    engine.InitializeValidator();
     const double start = CpuSeconds();
     ReadInPieces(stream, [&](const uint8_t* data, size_t n, bool end) {
-        n > 0 ? add(data, static_cast<int32_t>(n), end) : add(nullptr, 0, 1);
+        n > 0 ? engine.AddData(data, static_cast<int32_t>(n), end) : engine.AddData(nullptr, 0, 1);
     });
     const double seconds = CpuSeconds() - start;
     int32_t frames = 0;
-    decoded(&frames);
-    uninitialize();
+    engine.GetDecodedFramesCount(&frames);
+    engine.UninitializeValidator();
     return {seconds, frames};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "DynamicLibrary.h"
-#include "tessaly.h"
+#include "TessalyExports.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,8 @@
 
 // libqv_tessaly.so loaded from the build's bin folder the way the plug-in loads it, and one validation
 // run through its exports.
-struct EngineLibrary {
+struct EngineLibrary : TessalyExports {
     DynamicLibrary library;
-    InitializeValidator_fn InitializeValidator = nullptr;
-    UninitializeValidator_fn UninitializeValidator = nullptr;
-    ResetValidator_fn ResetValidator = nullptr;
-    AddData_fn AddData = nullptr;
-    GetInitialParameters_fn GetInitialParameters = nullptr;
-    GetDecodedFramesCount_fn GetDecodedFramesCount = nullptr;
-    GetCorruptedFramesCount_fn GetCorruptedFramesCount = nullptr;
-    GetCorruptedFramesReport_fn GetCorruptedFramesReport = nullptr;
-    GetValidationParameterState_fn GetValidationParameterState = nullptr;
-    SetValidationParameterState_fn SetValidationParameterState = nullptr;
-    GetParsedFramesCount_fn GetParsedFramesCount = nullptr;
-    GetTotalFramesWithErrorsCount_fn GetTotalFramesWithErrorsCount = nullptr;
-    GetCorruptedFrameReason_fn GetCorruptedFrameReason = nullptr;
 
     static std::string Path() { return std::string(FRAMESCOPE_BIN_DIR) + "/libqv_tessaly.so"; }
 
@@ -38,26 +25,9 @@ struct EngineLibrary {
     {
         if (!library.Load(Path()))
             return library.LastError();
-        std::string missing;
-#define BIND(name)                                        \
-    name = library.Function<name##_fn>(#name);            \
-    if (name == nullptr)                                  \
-        missing += missing.empty() ? #name : ", " #name
-
-        BIND(InitializeValidator);
-        BIND(UninitializeValidator);
-        BIND(ResetValidator);
-        BIND(AddData);
-        BIND(GetInitialParameters);
-        BIND(GetDecodedFramesCount);
-        BIND(GetCorruptedFramesCount);
-        BIND(GetCorruptedFramesReport);
-        BIND(GetValidationParameterState);
-        BIND(SetValidationParameterState);
-        BIND(GetParsedFramesCount);
-        BIND(GetTotalFramesWithErrorsCount);
-        BIND(GetCorruptedFrameReason);
-#undef BIND
+        std::string missing = Bind([this](const char* name) { return library.Symbol(name); });
+        if (missing.empty() && GetCorruptedFrameReason == nullptr)
+            missing = "GetCorruptedFrameReason";
         return missing.empty() ? std::string() : Path() + " lacks " + missing;
     }
 };
@@ -165,8 +135,9 @@ inline ScannerView Scanner(const RunResult& r)
         if (e.ReportType != CORRUPTED_FRAME)
             v.events.emplace_back(e.ReportType, e.StreamFrameIndex, e.Param1, e.Offset);
         // Only a tag's entry carries a second value: its HLS timestamp, or -1.
-        if (e.ReportType != MEDIA_TAG)
+        if (e.ReportType != MEDIA_TAG) {
             EXPECT_EQ(e.Param2, 0.0);
+        }
     }
     return v;
 }
