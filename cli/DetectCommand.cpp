@@ -12,8 +12,8 @@
 #include "FileUtils.h"
 #include "input/AccessUnitSplitter.h"
 #include "input/CAACBaseReporter.h"
+#include "input/DecodingState.h"
 #include "meliora.h"
-#include "stream/DecodingState.h"
 #include "syntax/CAACDecoder.h"
 
 namespace {

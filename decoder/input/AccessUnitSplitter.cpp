@@ -3,7 +3,7 @@
 #include "input/CGenAudioDecoder.h"
 #include "input/CInputManager.h"
 #include "input/ConfigChecks.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
 
 AccessUnitSplitter::AccessUnitSplitter(DecodingState& state, CGenAudioDecoder* block_parser)
     : state_(state), block_parser_(block_parser)

@@ -2,7 +2,7 @@
 
 #include "input/AdifHeader.h"
 #include "input/AdtsHeader.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
 
 namespace {
 constexpr int64_t kMinimumAdtsBytes = 9;

@@ -1,13 +1,20 @@
 #include "input/ProgramConfigElement.h"
 
 #include "input/CBitstreamReader.h"
-#include "syntax/SyntaxNames.h"
-#include "syntax/SyntaxTrace.h"
+#include "input/SyntaxTrace.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The names of the PCE's object_type values. The input side reads PCEs too (ADIF header,
+// AudioSpecificConfig), so they live here and not with the raw data block's names above it.
+const char* object_type_name(uint32_t value)
+{
+    static const char* const names[] = {"Main", "LC", "SSR", "reserved"};
+    return value < 4 ? names[value] : nullptr;
+}
 
 uint8_t read_u8(CBitstreamReader& reader, int bits, const char* name, SyntaxMeaning meaning = nullptr)
 {
@@ -38,7 +45,7 @@ int parse_program_config_element(CBitstreamReader& reader, PceRecord& pce)
 {
     std::memset(&pce, 0, sizeof(pce));
     pce.element_instance_tag = read_u8(reader, 4, "element_instance_tag");
-    pce.object_type = read_u8(reader, 2, "object_type", syntax_names::pce_object_type);
+    pce.object_type = read_u8(reader, 2, "object_type", object_type_name);
     pce.sampling_frequency_index = read_u8(reader, 4, "sampling_frequency_index");
     pce.num_front_channel_elements = read_u8(reader, 4, "num_front_channel_elements");
     pce.num_side_channel_elements = read_u8(reader, 4, "num_side_channel_elements");

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sbr/SbrHuffmanDecoder.h"
+#include "sbrbits/SbrHuffmanDecoder.h"
 #include "tables/ps_tables.h"
 
 namespace {

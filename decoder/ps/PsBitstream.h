@@ -1,6 +1,6 @@
 #pragma once
 #include "ps/PsTypes.h"
-#include "sbr/SbrBitReader.h"
+#include "sbrbits/SbrBitReader.h"
 
 // Reads ps_data() of one frame; keeps what carries from frame to frame (the last header and
 // the last envelope's indexes for delta coding over time).

@@ -1,9 +1,9 @@
 #include "sbr/CSbrFrameParser.h"
 
+#include "input/SyntaxTracer.h"
 #include "sbr/SbrBitstream.h"
 #include "sbr/SbrEnvelopeDecoder.h"
 #include "sbr/SbrFrequencyTables.h"
-#include "syntax/SyntaxTracer.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "input/SyntaxTracer.h"
 #include "ps/PsBitstream.h"
-#include "sbr/SbrHuffmanDecoder.h"
-#include "syntax/SyntaxTracer.h"
+#include "sbrbits/SbrHuffmanDecoder.h"
 #include "tables/sbr_tables.h"
 
 namespace sbr {

@@ -1,6 +1,6 @@
 #pragma once
-#include "sbr/SbrBitReader.h"
 #include "sbr/SbrTypes.h"
+#include "sbrbits/SbrBitReader.h"
 
 class PsBitstream;
 

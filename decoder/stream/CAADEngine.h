@@ -1,8 +1,8 @@
 #pragma once
 #include "input/CAACBaseReporter.h"
 #include "input/CLATMParser.h"
+#include "input/DecodingState.h"
 #include "output/COutputManager.h"
-#include "stream/DecodingState.h"
 
 #include <cstdint>
 #include <memory>

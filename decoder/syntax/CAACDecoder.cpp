@@ -6,13 +6,13 @@
 #include "dsp/CFilterBank.h"
 #include "dsp/InverseQuantizer.h"
 #include "input/CBitstreamReader.h"
+#include "input/DecodingState.h"
 #include "input/ProgramConfigElement.h"
-#include "stream/DecodingState.h"
+#include "input/SyntaxTrace.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
 #include "syntax/SyntaxNames.h"
 #include "syntax/SyntaxSummaries.h"
-#include "syntax/SyntaxTrace.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "input/CBitstreamReader.h"
+#include "input/SyntaxTrace.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
-#include "syntax/SyntaxTrace.h"
 
 namespace element_parsers {
 namespace {

@@ -1,11 +1,11 @@
 #include <cstring>
 
 #include "input/CBitstreamReader.h"
+#include "input/SyntaxTrace.h"
 #include "syntax/CChannel.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
 #include "syntax/SyntaxNames.h"
-#include "syntax/SyntaxTrace.h"
 
 namespace element_parsers {
 namespace {

@@ -3,14 +3,14 @@
 #include <new>
 
 #include "input/CBitstreamReader.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
 #include "dsp/CFilterBank.h"
 #include "syntax/CChannel.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
 #include "syntax/SyntaxNames.h"
 #include "syntax/SyntaxSummaries.h"
-#include "syntax/SyntaxTrace.h"
+#include "input/SyntaxTrace.h"
 #include "tables/BandTables.h"
 
 namespace element_parsers {

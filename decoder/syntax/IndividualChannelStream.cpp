@@ -2,12 +2,12 @@
 #include <new>
 
 #include "input/CBitstreamReader.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
+#include "input/SyntaxTrace.h"
 #include "syntax/CAACDecoder.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
 #include "syntax/SyntaxSummaries.h"
-#include "syntax/SyntaxTrace.h"
 
 namespace element_parsers {
 

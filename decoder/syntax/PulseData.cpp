@@ -1,9 +1,9 @@
 #include "dsp/CFilterBank.h"
 #include "input/CBitstreamReader.h"
+#include "input/SyntaxTrace.h"
 #include "syntax/CAACDecoder.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
-#include "syntax/SyntaxTrace.h"
 
 namespace element_parsers {
 

@@ -66,10 +66,4 @@ const char* extension_type(uint32_t value)
     }
 }
 
-const char* pce_object_type(uint32_t value)
-{
-    static const char* const names[] = {"Main", "LC", "SSR", "reserved"};
-    return pick(names, value);
-}
-
 } // namespace syntax_names

@@ -12,6 +12,5 @@ const char* window_shape(uint32_t value);
 const char* ms_mask_present(uint32_t value);
 const char* section_codebook(uint32_t sect_cb);
 const char* extension_type(uint32_t value);
-const char* pce_object_type(uint32_t value);
 
 } // namespace syntax_names

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "dsp/CFilterBank.h"
+#include "input/SyntaxTrace.h"
+#include "input/SyntaxTracer.h"
 #include "syntax/CChannel.h"
 #include "syntax/SyntaxNames.h"
-#include "syntax/SyntaxTrace.h"
-#include "syntax/SyntaxTracer.h"
 
 namespace syntax_summaries {
 namespace {

@@ -3,11 +3,11 @@
 
 #include "dsp/CFilterBank.h"
 #include "input/CBitstreamReader.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
+#include "input/SyntaxTrace.h"
 #include "syntax/CChannel.h"
 #include "syntax/ElementParsers.h"
 #include "syntax/SyntaxCodes.h"
-#include "syntax/SyntaxTrace.h"
 #include "tables/BandTables.h"
 
 namespace element_parsers {

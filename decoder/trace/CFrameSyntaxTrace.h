@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "input/DecodingState.h"
 #include "sbr/CSbrFrameParser.h"
-#include "stream/DecodingState.h"
 #include "trace/CSyntaxTree.h"
 
 class CAACDecoder;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/SyntaxTracer.h"
+#include "input/SyntaxTracer.h"
 
 // The nodes a tracer receives, kept in pre-order with their depth and bit ranges. Groups take
 // their length when they close; while recording is off nothing is kept.

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "input/CBitstreamReader.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
 #include "syntax/CAACDecoder.h"
 #include "output/ChannelMixer.h"
 #include "tables/BandTables.h"

@@ -2,7 +2,7 @@
 #include "IoTestSupport.h"
 #include "input/AccessUnitSplitter.h"
 #include "input/CInputManager.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
 #include "syntax/CAACDecoder.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "BlockBuilder.h"
 #include "input/CBitstreamReader.h"
-#include "stream/DecodingState.h"
+#include "input/DecodingState.h"
 #include "syntax/CAACDecoder.h"
 
 namespace {

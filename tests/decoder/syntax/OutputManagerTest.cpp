@@ -4,8 +4,8 @@
 
 #include "BlockBuilder.h"
 #include "input/CBitstreamReader.h"
+#include "input/DecodingState.h"
 #include "output/COutputManager.h"
-#include "stream/DecodingState.h"
 #include "syntax/CAACDecoder.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "input/AdtsHeader.h"
 #include "input/CBitstreamReader.h"
 #include "input/ConfigChecks.h"
+#include "input/DecodingState.h"
 #include "meliora.h"
-#include "stream/DecodingState.h"
 #include "stream/StreamObject.h"
 #include "syntax/CAACDecoder.h"
 

@@ -1,4 +1,4 @@
-#include "sbr/SbrHuffmanDecoder.h"
+#include "sbrbits/SbrHuffmanDecoder.h"
 
 SbrHuffmanDecoder::SbrHuffmanDecoder(const SbrHuffmanCode* codes, int count) {
   nodes_.assign(2, kEmpty);

@@ -3,8 +3,9 @@
 
 class SyntaxTracer;
 
-// MSB-first reader over an SBR payload. Reads past the end give zero bits and set the overrun
-// flag, so a truncated payload can be told from a consistent one afterwards.
+// MSB-first reader over an SBR payload, and over the PS data inside it: both parsers use it, so it
+// sits below sbr/ and ps/. Reads past the end give zero bits and set the overrun flag, so a
+// truncated payload can be told from a consistent one afterwards.
 class SbrBitReader {
 public:
   SbrBitReader(const uint8_t* data, int total_bits, int start_bit = 0)

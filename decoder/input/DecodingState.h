@@ -14,7 +14,8 @@ struct FrameConfig {
     bool strict;
 };
 
-// State the engine shares with the input side and the raw-data-block decoder.
+// State the engine shares with the input side and the raw-data-block decoder; it lives with the
+// input side, the lowest of them, so that none of them includes upward.
 struct DecodingState {
     // StreamFormat code; the input side and the raw-data-block decoder move it from 5 to 0, 2 or 4.
     int32_t stream_format = STREAM_FORMAT_UNKNOWN;

@@ -1,4 +1,4 @@
-#include "syntax/SyntaxTrace.h"
+#include "input/SyntaxTrace.h"
 
 namespace syntax_trace {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "input/CBitstreamReader.h"
-#include "syntax/SyntaxTracer.h"
+#include "input/SyntaxTracer.h"
 
 // Hooks the parsers call at their fields and groups; each does nothing but test the reader's
 // tracer unless a frame is being traced.

@@ -10,7 +10,8 @@ using SyntaxMeaning = const char* (*)(uint32_t value);
 
 // Receives the syntax of a raw data block as the parsers read it: groups that open and close
 // around their fields, every node with its bit position in the frame. The parsers reach it through
-// their bit reader; while decoding there is none, so each hook costs one pointer test.
+// their bit reader; while decoding there is none, so each hook costs one pointer test. It lives
+// beside the bit reader that carries it, below every parser that reports to it.
 class SyntaxTracer {
 public:
     virtual ~SyntaxTracer() = default;

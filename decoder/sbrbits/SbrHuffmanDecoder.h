@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "sbr/SbrBitReader.h"
+#include "sbrbits/SbrBitReader.h"
 #include "tables/sbr_huffman_code.h"
 
 // Binary decoding tree of one SBR or PS Huffman table.
