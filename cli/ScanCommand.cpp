@@ -87,9 +87,7 @@ struct Engine : TessalyExports {
             error = "cannot load the validation engine: " + library.LastError();
             return false;
         }
-        std::string missing = Bind([this](const char* name) { return library.Symbol(name); });
-        if (missing.empty() && GetCorruptedFrameReason == nullptr)
-            missing = "GetCorruptedFrameReason";
+        const std::string missing = Bind([this](const char* name) { return library.Symbol(name); }, true);
         if (!missing.empty()) {
             error = "the validation engine " + path + " lacks its export " + missing;
             return false;

@@ -14,9 +14,9 @@ endfunction()
 
 # framescope_add_test(NAME SOURCES ... LIBS ... [LABELS threads|slow|gui ...] [WORKING_DIRECTORY dir])
 # One GoogleTest binary per area; tests of threaded code carry the label "threads" so the
-# ThreadSanitizer configuration runs them. A test named for the corpus ("...Corpus...") reads the
-# shared stream corpus beside the source tree and carries the label "corpus", the one label a run
-# may skip. CTest counts GoogleTest's skips as skipped, not passed, so scripts/test can refuse them.
+# ThreadSanitizer configuration runs them. A test named for the corpus or the shared tables
+# ("...Corpus...", "...SharedTables...") reads them beside the source tree and carries the label "corpus",
+# the one label a run may skip. CTest counts GoogleTest's skips as skipped, not passed, so scripts/test can refuse them.
 function(framescope_add_test name)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -37,7 +37,7 @@ function(framescope_add_test name)
   string(CONFIGURE [=[
 foreach(t IN LISTS @name@_TESTS)
   set(labels "@ARG_LABELS@")
-  if(t MATCHES "Corpus")
+  if(t MATCHES "Corpus|SharedTables")
     list(APPEND labels corpus)
   endif()
   set_tests_properties("${t}" PROPERTIES LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -364,7 +364,6 @@ void TAACValidationThread::ThrdPlay()
             LogDebugMessage("Error in TAACValidationThread.ThrdPlay - cannot create mapper.");
         }
         const int64_t tagsStart = TrailingTagsOffset(*FFileStream);
-        FFileStream->Seek(0);
         const auto map = [this, tagsStart](const uint8_t* Data, int64_t Start, int64_t Size, bool EndOfStream) {
             if (!FAACMapThread)
                 return;

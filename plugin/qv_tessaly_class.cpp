@@ -52,7 +52,7 @@ int32_t Tqv_tessaly_class::InitializeLib(const std::string& ModulePath)
         FValidationLibHandle = std::move(library);
 
         const std::string missing =
-            FExports.Bind([this](const char* name) { return FValidationLibHandle->Symbol(name); });
+            FExports.Bind([this](const char* name) { return FValidationLibHandle->Symbol(name); }, false);
         if (!missing.empty()) {
             LogDebugMessage("tsv: Error in Tqv_tessaly_class.InitializeLib - Cannot load " + missing + " function.");
             UninitializeLib();

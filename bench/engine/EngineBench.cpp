@@ -96,7 +96,7 @@ Outcome Validate(const Options& o, const fs::path& stream)
         std::exit(1);
     }
     TessalyExports engine;
-    const std::string missing = engine.Bind([&](const char* name) { return library.Symbol(name); });
+    const std::string missing = engine.Bind([&](const char* name) { return library.Symbol(name); }, false);
     if (!missing.empty()) {
         std::fprintf(stderr, "engine_bench: the engine lacks its export %s\n", missing.c_str());
         std::exit(1);

@@ -24,9 +24,9 @@ struct TessalyExports {
     GetCorruptedFrameReason_fn GetCorruptedFrameReason = nullptr;
 
     // Binds every export in the order above and returns the first required one the library lacks
-    // (empty when none is missing).
+    // (empty when none is missing); the reasons are required only when RequireReasons is set.
     template <typename Lookup>
-    std::string Bind(Lookup&& lookup)
+    std::string Bind(Lookup&& lookup, bool RequireReasons)
     {
         std::string missing;
         const auto bind = [&](auto& slot, const char* name, bool required) {
@@ -46,7 +46,7 @@ struct TessalyExports {
         bind(GetCorruptedFramesReport, "GetCorruptedFramesReport", true);
         bind(GetValidationParameterState, "GetValidationParameterState", true);
         bind(SetValidationParameterState, "SetValidationParameterState", true);
-        bind(GetCorruptedFrameReason, "GetCorruptedFrameReason", false);
+        bind(GetCorruptedFrameReason, "GetCorruptedFrameReason", RequireReasons);
         return missing;
     }
 };

@@ -25,9 +25,7 @@ struct EngineLibrary : TessalyExports {
     {
         if (!library.Load(Path()))
             return library.LastError();
-        std::string missing = Bind([this](const char* name) { return library.Symbol(name); });
-        if (missing.empty() && GetCorruptedFrameReason == nullptr)
-            missing = "GetCorruptedFrameReason";
+        const std::string missing = Bind([this](const char* name) { return library.Symbol(name); }, true);
         return missing.empty() ? std::string() : Path() + " lacks " + missing;
     }
 };

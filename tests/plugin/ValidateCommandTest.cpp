@@ -1,5 +1,6 @@
 // framescope-cli validate end to end: rows, JSON Lines, reports in every format, exit codes.
 #include "PluginTestSupport.h"
+#include "TagBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,37 @@ TEST(ValidateCommand, HlsSegmentNamesItsTagAndHasNoJunk)
               std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("[214]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Warnings: 0  Errors: 0"), std::string::npos) << r.out;
+}
+
+// The statistics (from the frame map) leave the trailing tags out, even when a tag holds what looks
+// like a larger frame.
+TEST(ValidateCommand, StatisticsLeaveTrailingTagsOut)
+{
+    const std::string plain = ReadFile(Fixture("lc_rate_8000_stereo.aac"));
+    tag_builder::Bytes frame(plain.begin(), plain.begin() + 7);
+    constexpr int kLength = 1500; // larger than any frame of the stream
+    frame[3] = uint8_t((frame[3] & 0xFC) | (kLength >> 11));
+    frame[4] = uint8_t(kLength >> 3);
+    frame[5] = uint8_t((frame[5] & 0x1F) | ((kLength & 7) << 5));
+    frame.resize(kLength, 0);
+    const tag_builder::Bytes ape = tag_builder::Apev2(true, 0, frame), id3v1 = tag_builder::Id3v1();
+    const std::string tagged = TempDir() + "/cli_trailing_tags.aac";
+    std::ofstream(tagged, std::ios::binary) << plain << std::string(ape.begin(), ape.end())
+                                            << std::string(id3v1.begin(), id3v1.end());
+
+    const auto statistics = [](const std::string& out) {
+        std::string lines;
+        for (const char* id : {"[509]", "[510]", "[511]", "[512]", "[513]", "[514]", "[515]"}) {
+            const size_t at = out.find(id);
+            lines += at == std::string::npos ? std::string("missing ") + id : out.substr(at, out.find('\n', at) - at);
+            lines += '\n';
+        }
+        return lines;
+    };
+    const CommandResult clean = Validate(Quoted(Fixture("lc_rate_8000_stereo.aac")));
+    const CommandResult r = Validate(Quoted(tagged));
+    EXPECT_EQ(statistics(r.out), statistics(clean.out)) << r.out;
+    EXPECT_EQ(r.out.find("Maximum framesize: 1500 bytes"), std::string::npos) << r.out;
 }
 
 TEST(ValidateCommand, JsonLines)
