@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "SamplingFrequency.h"
+
 namespace cli {
 namespace {
-
-constexpr int32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 
 class Bits {
 public:
@@ -76,8 +76,8 @@ std::optional<AdifStart> ReadAdifStart(const uint8_t* data, size_t size)
         ReadProgramConfig(bits, start);
     }
     bits.Align();
-    if (bits.Overran() || start.sampling_frequency_index > 12 || start.channels == 0) return std::nullopt;
-    start.sampling_rate = kRates[start.sampling_frequency_index];
+    start.sampling_rate = aac::SamplingFrequencyOf(start.sampling_frequency_index);
+    if (bits.Overran() || start.sampling_rate == 0 || start.channels == 0) return std::nullopt;
     start.header_bytes = static_cast<int64_t>(bits.Position() / 8);
     return start;
 }

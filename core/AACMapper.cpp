@@ -6,16 +6,17 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "AdtsHeaderReader.h"
 #include "FileUtils.h"
 #include "LogDebugMessage.h"
 #include "StreamTags.h"
 
 namespace {
 
-constexpr int64_t AdtsHeaderSize = 7;
+using aac::AdtsHeaderSize;
 // Where more data follows, a position is judged only once a header with its CRC fits behind it and
 // the scan resumes there with the next read, so a frame starting in a read's last bytes is not lost.
-constexpr int64_t AdtsHeaderWithCrcSize = 9;
+using aac::AdtsHeaderWithCrcSize;
 // The worker reads this much at a time: small enough to stay in the CPU cache between the read
 // and the scan, and large enough to keep system calls rare. Its records go to the map once a piece.
 constexpr int64_t ReadPieceSize = 128 * 1024;
@@ -49,15 +50,9 @@ void TAACMapperThread::WaitFor()
 bool TAACMapperThread::IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex,
                                     Tadts_frame& Frame) const
 {
-    // The frame start test with one decode for both the test and the record.
-    if (Size < 2 || Data[0] != 0xFF || (Data[1] & 0xF0) != 0xF0)
-        return false;
     Frame = Tadts_frame{};
-    if (!parse_adts_frame(Data, Size, Frame) || Frame.adts_fixed_header.layer != 0)
-        return false;
-    if (SamplingFrequencyIndex >= 0 && uint32_t(SamplingFrequencyIndex) != Frame.adts_fixed_header.sampling_frequency_index)
-        return false;
-    return Frame.adts_variable_header.frame_length >= AdtsHeaderSize;
+    return ReadAACFramePoint(Data, Size, SamplingFrequencyIndex, Frame) &&
+           Frame.adts_variable_header.frame_length >= AdtsHeaderSize;
 }
 
 void TAACMapperThread::KeepFirstFrame(const Tadts_frame& Frame)

@@ -5,22 +5,19 @@
 #include <memory>
 #include <new>
 
+#include "AdtsHeaderReader.h"
+#include "AdtsSyncRule.h"
 #include "LogDebugMessage.h"
+#include "SamplingFrequency.h"
 #include "SharedReadStream.h"
 #include "StreamTags.h"
 
 namespace {
 
-constexpr int32_t AdtsHeaderSize = 7;
-constexpr int32_t AdtsHeaderWithCrcSize = 9;
 constexpr int32_t IsAACESReadSize = 1024 * 1024;
 constexpr int32_t IsAACESMaxFrames = 32;
 constexpr int32_t IsAACReadSize = 2 * 1024 * 1024;
 constexpr int32_t IsAACHits = 5;
-
-// Index 12 is 7350 Hz in ISO/IEC 14496-3; 13 and 14 are reserved and 15 is the escape value.
-constexpr std::array<int32_t, 16> SamplingFrequencies = {
-    96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350, 0, 0, 0};
 
 constexpr std::array<const char*, 4> ProfileNames = {
     "Main Profile", "Low Complexity profile (LC)", "Scalable Sampling Rate profile (SSR)", "Reserved"};
@@ -40,51 +37,23 @@ int64_t ReadSize(int64_t Limit, int64_t FileSize, int64_t Start)
 
 bool parse_adts_frame(const uint8_t* Data, int32_t Size, Tadts_frame& Frame)
 {
-    if (Data == nullptr || Size < AdtsHeaderSize) {
-        LogDebugMessage("tsv: Error in parse_adts_frame - insufficient memory.");
-        return false;
-    }
-    const uint32_t b0 = Data[0], b1 = Data[1], b2 = Data[2], b3 = Data[3], b4 = Data[4], b5 = Data[5], b6 = Data[6];
-    Tadts_fixed_header& f = Frame.adts_fixed_header;
-    f.syncword = ((b0 << 8) | b1) >> 4;
-    f.ID = (b1 >> 3) & 1;
-    f.layer = (b1 >> 1) & 3;
-    f.protection_absent = b1 & 1;
-    f.profile = (b2 >> 6) & 3;
-    f.sampling_frequency_index = (b2 >> 2) & 0xF;
-    f.private_bit = (b2 >> 1) & 1;
-    f.channel_configuration = ((b2 & 1) << 2) | (b3 >> 6);
-    f.original_copy = (b3 >> 5) & 1;
-    f.home = (b3 >> 4) & 1;
-    Tadts_variable_header& v = Frame.adts_variable_header;
-    v.copyright_identification_bit = (b3 >> 3) & 1;
-    v.copyright_identification_start = (b3 >> 2) & 1;
-    v.frame_length = ((b3 & 3) << 11) | (b4 << 3) | (b5 >> 5);
-    v.adts_buffer_fullness = ((b5 & 0x1F) << 6) | (b6 >> 2);
-    v.number_of_raw_data_blocks_in_frame = b6 & 3;
-
-    if (v.number_of_raw_data_blocks_in_frame != 0 || f.protection_absent == 1)
+    if (aac::ReadAdtsHeader(Data, Size, Frame))
         return true;
-    if (Size < AdtsHeaderWithCrcSize) {
-        LogDebugMessage("tsv: Error in parse_adts_frame - insufficient memory.");
+    LogDebugMessage("tsv: Error in parse_adts_frame - insufficient memory.");
+    return false;
+}
+
+bool ReadAACFramePoint(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex, Tadts_frame& Frame)
+{
+    if (Data == nullptr || !aac::MatchesAdtsSync(Data, Size, aac::MapperSyncRule) || !parse_adts_frame(Data, Size, Frame))
         return false;
-    }
-    Frame.adts_error_check.crc_check = (uint32_t(Data[7]) << 8) | Data[8];
-    return true;
+    return SamplingFrequencyIndex < 0 || uint32_t(SamplingFrequencyIndex) == Frame.adts_fixed_header.sampling_frequency_index;
 }
 
 bool AACValidFramePoint(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex)
 {
-    if (Data == nullptr || Size < 2)
-        return false;
-    if (Data[0] != 0xFF || (Data[1] & 0xF0) != 0xF0)
-        return false;
     Tadts_frame frame{};
-    if (!parse_adts_frame(Data, Size, frame))
-        return false;
-    if (frame.adts_fixed_header.layer != 0)
-        return false;
-    return SamplingFrequencyIndex < 0 || uint32_t(SamplingFrequencyIndex) == frame.adts_fixed_header.sampling_frequency_index;
+    return ReadAACFramePoint(Data, Size, SamplingFrequencyIndex, frame);
 }
 
 bool GetAACESFrameLength(const uint8_t* Data, int32_t Size, int32_t& Length, int32_t SamplingFrequencyIndex)
@@ -170,14 +139,7 @@ bool IsAAC(SharedReadStream& Stream)
         const uint8_t* data = buffer.get();
         int32_t hits = 0;
         for (int64_t p = 0; read - p >= 4; ++p) {
-            if (data[p] != 0xFF || (data[p + 1] & 0xF6) != 0xF0)
-                continue;
-            const bool mpeg2WithReservedProfile = (data[p + 1] & 0x08) != 0 && (data[p + 2] & 0xC0) == 0xC0;
-            // 8000 Hz (index 11) is a real rate; only the reserved indexes 13 to 15 mark a false sync.
-            const int32_t samplingFrequencyIndex = (data[p + 2] & 0x3C) >> 2;
-            if (mpeg2WithReservedProfile || samplingFrequencyIndex >= 13)
-                continue;
-            if (++hits >= IsAACHits)
+            if (aac::MatchesAdtsSync(data + p, read - p, aac::ProbeSyncRule) && ++hits >= IsAACHits)
                 return true;
         }
         return false;
@@ -201,9 +163,7 @@ std::string GetAACSamplingFrequencyName(int32_t SamplingFrequencyIndex)
 
 int32_t GetAACSamplingFrequency(int32_t SamplingFrequencyIndex)
 {
-    if (SamplingFrequencyIndex < 0 || SamplingFrequencyIndex >= int32_t(SamplingFrequencies.size()))
-        return 0;
-    return SamplingFrequencies[SamplingFrequencyIndex];
+    return aac::SamplingFrequencyOf(SamplingFrequencyIndex);
 }
 
 std::string GetAACChannelConfigurationName(int32_t ChannelConfiguration)

@@ -1,22 +1,14 @@
 #include "frame_search.h"
 
+#include "AdtsHeaderReader.h"
+#include "AdtsSyncRule.h"
 #include "LogDebugMessage.h"
-#include "adts_frame.h"
 
 #include <cstring>
 
 namespace tessaly {
 
 namespace {
-
-bool is_start_code(const uint8_t* p)
-{
-    if (p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
-        return false;
-    if ((p[1] & 0x08) && (p[2] & 0xC0) == 0xC0)
-        return false;
-    return (p[2] & 0x3C) <= 0x2C;
-}
 
 // The frame-start test beyond the start code: ID 0 (MPEG-4) and a profile other than 3.
 bool is_frame_start_prefix(const uint8_t* p)
@@ -46,7 +38,7 @@ bool find_next_aac_start_code(const uint8_t* data, int32_t length, int32_t* offs
         p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
         if (p == nullptr)
             return false;
-        if (is_start_code(p)) {
+        if (aac::MatchesAdtsSync(p, end + 2 - p, aac::EngineSyncRule)) {
             *offset = static_cast<int32_t>(p - data);
             return true;
         }
@@ -71,7 +63,7 @@ frame_search find_valid_aac_frame(const uint8_t* data, int32_t length, int32_t s
         const int32_t available = length - candidate;
         if (is_frame_start_prefix(p)) {
             // The start code and the prefix settle every tested field; the header must be whole, too.
-            const bool whole = available >= kAdtsHeaderSize && available >= adts_header_bytes_needed(p);
+            const bool whole = available >= aac::AdtsHeaderSize && available >= aac::AdtsHeaderBytes(p);
             *offset = candidate;
             return whole ? frame_search::found : frame_search::cut;
         }

@@ -3,8 +3,9 @@
 
 usage: scripts/gen_aac_tables.py TABLE_FOLDER
 
-Writes decoder/tables/HuffmanCodebooks.cpp and decoder/tables/BandTables.cpp; the headers beside
-them are written by hand. Run once when the tables change and commit the result.
+Writes decoder/tables/HuffmanCodebooks.cpp, decoder/tables/BandTables.cpp and the sampling rates
+every layer shares, aac/SamplingFrequencyTable.h; the other headers are written by hand. Run once
+when the tables change and commit the result.
 """
 import csv
 import os
@@ -79,8 +80,6 @@ def band_source(folder):
     short_names = offsets("short")
     out.append("}  // namespace\n\n")
     n = len(num_swb)
-    out.append("const int sampling_frequencies[%d] = {%s};\n\n" % (
-        n, ", ".join(r["nominal_hz"] for r in rates[:n])))
     out.append("const int sampling_frequency_map_from[%d] = {%s};\n\n" % (
         n, ", ".join(r["map_from_hz"] or "-1" for r in rates[:n])))
     out.append("const uint8_t num_swb_long[%d] = {%s};\n" % (n, ", ".join(r["num_swb_long"] for r in num_swb)))
@@ -94,12 +93,24 @@ def band_source(folder):
     return "".join(out)
 
 
+def sampling_frequency_header(folder):
+    rates = [r for r in rows(folder, "aac_sampling_frequency_index.tsv") if r["kind"] == "rate"]
+    assert [int(r["sf_index"]) for r in rates] == list(range(len(rates)))
+    return (HEADER + "#pragma once\n#include <array>\n#include <cstdint>\n\nnamespace aac {\n\n"
+            "// Nominal rate in Hz of each sampling_frequency_index that names a rate.\n"
+            "inline constexpr std::array<int32_t, %d> SamplingFrequencies = {%s};\n\n}  // namespace aac\n"
+            % (len(rates), ", ".join(r["nominal_hz"] for r in rates)))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     folder = sys.argv[1]
-    for name, text in (("HuffmanCodebooks.cpp", huffman_source(folder)), ("BandTables.cpp", band_source(folder))):
-        with open(os.path.join(OUT, name), "w") as f:
+    outputs = ((os.path.join(OUT, "HuffmanCodebooks.cpp"), huffman_source(folder)),
+               (os.path.join(OUT, "BandTables.cpp"), band_source(folder)),
+               (os.path.join(ROOT, "aac", "SamplingFrequencyTable.h"), sampling_frequency_header(folder)))
+    for path, text in outputs:
+        with open(path, "w") as f:
             f.write(text)
 
 

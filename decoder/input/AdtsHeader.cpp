@@ -1,5 +1,6 @@
 #include "input/AdtsHeader.h"
 
+#include "AdtsHeaderReader.h"
 #include "input/CBitstreamReader.h"
 
 namespace {
@@ -12,27 +13,33 @@ uint32_t word_at(const uint8_t* p)
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-void read_fields(CBitstreamReader& reader, AdtsHeaderRecord& h)
+// The fixed and variable header at data (at least 9 bytes present); the reader steps over them, feeding the CRC.
+void read_fields(CBitstreamReader& reader, const uint8_t* data, AdtsHeaderRecord& h)
 {
-    h.syncword = static_cast<int32_t>(reader.read_bits(12));
-    h.id = static_cast<int32_t>(reader.read_bits(1));
-    h.layer = static_cast<int32_t>(reader.read_bits(2));
-    h.protection_absent = static_cast<int32_t>(reader.read_bits(1));
-    h.profile = static_cast<int32_t>(reader.read_bits(2));
-    h.sampling_frequency_index = static_cast<int32_t>(reader.read_bits(4));
-    h.private_bit = static_cast<int32_t>(reader.read_bits(1));
-    h.channel_configuration = static_cast<int32_t>(reader.read_bits(3));
-    h.original_copy = static_cast<int32_t>(reader.read_bits(1));
-    h.home = static_cast<int32_t>(reader.read_bits(1));
-    h.copyright_identification_bit = static_cast<int32_t>(reader.read_bits(1));
-    h.copyright_identification_start = static_cast<int32_t>(reader.read_bits(1));
-    h.frame_length = static_cast<int32_t>(reader.read_bits(13));
-    h.adts_buffer_fullness = static_cast<int32_t>(reader.read_bits(11));
-    h.number_of_raw_data_blocks_in_frame = static_cast<int32_t>(reader.read_bits(2));
+    Tadts_frame frame{};
+    aac::ReadAdtsHeader(data, aac::AdtsHeaderWithCrcSize, frame);
+    const Tadts_fixed_header& f = frame.adts_fixed_header;
+    const Tadts_variable_header& v = frame.adts_variable_header;
+    h.syncword = int32_t(f.syncword);
+    h.id = int32_t(f.ID);
+    h.layer = int32_t(f.layer);
+    h.protection_absent = int32_t(f.protection_absent);
+    h.profile = int32_t(f.profile);
+    h.sampling_frequency_index = int32_t(f.sampling_frequency_index);
+    h.private_bit = int32_t(f.private_bit);
+    h.channel_configuration = int32_t(f.channel_configuration);
+    h.original_copy = int32_t(f.original_copy);
+    h.home = int32_t(f.home);
+    h.copyright_identification_bit = int32_t(v.copyright_identification_bit);
+    h.copyright_identification_start = int32_t(v.copyright_identification_start);
+    h.frame_length = int32_t(v.frame_length);
+    h.adts_buffer_fullness = int32_t(v.adts_buffer_fullness);
+    h.number_of_raw_data_blocks_in_frame = int32_t(v.number_of_raw_data_blocks_in_frame);
     h.crc_check = 0;
     for (int32_t& position : h.raw_data_block_position) {
         position = 0;
     }
+    reader.skip_bits(kHeaderBits);
 }
 
 } // namespace
@@ -55,7 +62,7 @@ int adts_header_search(CBitstreamReader& reader, AdtsHeaderRecord& header, int64
         reader.move_to_byte(base + i);
         reader.crc_reset();
         reader.crc_start(kHeaderBits);
-        read_fields(reader, h);
+        read_fields(reader, data + i, h);
         const bool is_protected = h.protection_absent == 0;
         if (!is_protected) {
             reader.crc_pause();

@@ -1,14 +1,17 @@
 #pragma once
+#include "AdtsSyncRule.h"
 #include "input/StreamConfig.h"
 
 #include <cstdint>
 
 class CBitstreamReader;
 
-// Syncword 0xFFF, layer 0, not MPEG-2 with profile 3, sampling_frequency_index at most 12 (7350 Hz).
+// The probe's rule on the first three bytes of a 32-bit word: syncword, layer 0, not MPEG-2 with
+// profile 3, sampling_frequency_index at most 12 (7350 Hz).
 constexpr bool adts_plausible(uint32_t word)
 {
-    return (word & 0xFFF60000u) == 0xFFF00000u && (word & 0x8C000u) != 0x8C000u && (word & 0x3C00u) <= 0x3000u;
+    const uint8_t bytes[3] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8)};
+    return aac::MatchesAdtsSync(bytes, 3, aac::ProbeSyncRule);
 }
 
 // Searches the next ADTS header from the reader's (byte-aligned) position. On 0 the reader stands

@@ -1,10 +1,10 @@
 #include "input/ConfigChecks.h"
 
+#include "SamplingFrequency.h"
 #include "input/CAACBaseReporter.h"
 
 namespace {
 constexpr int32_t kMaxChannelConfiguration = 64;
-constexpr int32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 // Lower bounds of the nominal-frequency ranges of indexes 0 to 10.
 constexpr int32_t kRangeStarts[11] = {92017, 75132, 55426, 46009, 37566, 27713, 23004, 18783, 13856, 11502, 9391};
 } // namespace
@@ -86,13 +86,13 @@ int check_configuration(int32_t object_type, int32_t sampling_rate, int32_t chan
 
 int32_t sampling_rate_of_index(int index)
 {
-    return index >= 0 && index < 13 ? kRates[index] : 0;
+    return aac::SamplingFrequencyOf(index);
 }
 
 int sampling_index_of_rate(int32_t rate)
 {
     // 7350 Hz shares the 8000 Hz tables but keeps its own index so the output rate stays right.
-    if (rate == kRates[12]) {
+    if (rate == aac::SamplingFrequencies[12]) {
         return 12;
     }
     for (int i = 0; i < 11; ++i) {

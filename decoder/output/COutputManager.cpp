@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "SamplingFrequency.h"
 #include "output/ChannelMixer.h"
 #include "output/SampleConverter.h"
 #include "reconstruction/CChannelReconstructor.h"
@@ -20,9 +21,7 @@ constexpr double kClockTicks = 27000000.0;
 
 int core_rate(int sampling_frequency_index)
 {
-    static constexpr int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                       22050, 16000, 12000, 11025, 8000,  7350};
-    return sampling_frequency_index >= 0 && sampling_frequency_index < 13 ? kRates[sampling_frequency_index] : 0;
+    return aac::SamplingFrequencyOf(sampling_frequency_index);
 }
 
 int channels_of_configuration(int channel_configuration)

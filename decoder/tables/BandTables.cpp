@@ -83,8 +83,6 @@ const uint16_t swb_offset_short_11[16] = {
 
 }  // namespace
 
-const int sampling_frequencies[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-
 const int sampling_frequency_map_from[13] = {92017, 75132, 55426, 46009, 37566, 27713, 23004, 18783, 13856, 11502, 9391, 0, -1};
 
 const uint8_t num_swb_long[13] = {41, 41, 47, 49, 49, 51, 47, 47, 43, 43, 43, 40, 40};

@@ -1,6 +1,7 @@
 #include "AudioConfig.h"
 
 #include "BitStream.h"
+#include "SamplingFrequency.h"
 
 #include <iterator>
 
@@ -9,10 +10,6 @@ namespace {
 constexpr uint32_t ObjectTypeSBR = 5;
 constexpr uint32_t ObjectTypePS = 29;
 constexpr uint32_t ElementIdPCE = 5;
-
-// Nominal rates of the sampling frequency indexes 0 to 12.
-constexpr uint32_t SamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                            22050, 16000, 12000, 11025, 8000,  7350};
 
 uint32_t ReadObjectType(BitReader& in)
 {
@@ -28,11 +25,8 @@ uint32_t ReadSamplingFrequencyIndex(BitReader& in)
     uint32_t index = in.Read(4);
     if (index != 15)
         return index;
-    const uint32_t frequency = in.Read(24);
-    for (uint32_t i = 0; i < std::size(SamplingFrequencies); ++i)
-        if (SamplingFrequencies[i] == frequency)
-            return i;
-    return 15;
+    const int32_t tabled = aac::SamplingFrequencyIndexOf(in.Read(24));
+    return tabled >= 0 ? uint32_t(tabled) : 15;
 }
 
 bool HasGASpecificConfig(uint32_t type)

@@ -8,6 +8,7 @@
 #include "input/DecodingState.h"
 #include "syntax/CAACDecoder.h"
 #include "output/ChannelMixer.h"
+#include "SamplingFrequency.h"
 #include "tables/BandTables.h"
 
 namespace {
@@ -45,7 +46,7 @@ NoiseMap NoiseBlocksOfAdts(const std::string& path)
         state.frame.object_type = (p[2] >> 6) + 1;
         state.frame.sampling_frequency_index = (p[2] >> 2) & 15;
         state.frame.sampling_rate = state.frame.sampling_frequency_index < meliora::num_sampling_frequency_indexes
-                                        ? meliora::sampling_frequencies[state.frame.sampling_frequency_index]
+                                        ? aac::SamplingFrequencies[state.frame.sampling_frequency_index]
                                         : 0;
         CBitstreamReader reader(p + header, length - header);
         std::vector<bool> noise;
