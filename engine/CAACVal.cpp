@@ -18,15 +18,28 @@ frame_search search(const uint8_t* data, int32_t length, int32_t start, bool end
     return result == frame_search::cut && end_of_stream ? frame_search::not_found : result;
 }
 
+found_tag make_tag(media_tags::tag_format format, int64_t offset, int64_t size, const uint8_t* bytes)
+{
+    found_tag tag{format, offset, size, false, 0};
+    if (bytes != nullptr)
+        tag.has_timestamp = media_tags::transport_stream_timestamp(bytes, size, tag.ticks);
+    return tag;
+}
+
 } // namespace
 
-CAACVal::CAACVal(int32_t capacity) : buffer_(capacity, false) {}
+CAACVal::CAACVal(int32_t capacity, int64_t trailing_tag_reach)
+    : buffer_(capacity, false), trailing_tag_reach_(trailing_tag_reach)
+{
+}
 
 bool CAACVal::Append(const uint8_t* bytes, int32_t count)
 {
     if (!buffer_.Append(bytes, count))
         return false;
     appended_ += count;
+    if (count > 0)
+        trailing_known_ = false;
     constexpr int32_t window = static_cast<int32_t>(media_tags::kTrailingTagWindow);
     if (count >= window) {
         std::memcpy(tail_, bytes + count - window, window);
@@ -43,17 +56,22 @@ bool CAACVal::Append(const uint8_t* bytes, int32_t count)
 void CAACVal::Clear()
 {
     buffer_.Clear();
+    scanned_ = 0;
+    held_.Clear();
+    handed_out_ = false;
     junk_ = 0;
     tag_bytes_ = 0;
     tag_bytes_before_current_ = 0;
     consumed_ = 0;
     appended_ = 0;
     junk_after_last_unit_ = 0;
+    handed_out_end_ = 0;
     tail_length_ = 0;
+    trailing_known_ = false;
+    trailing_ = {};
+    end_junk_ = 0;
     tags_.clear();
     end_of_stream_ = false;
-    held_frame_ = nullptr;
-    held_length_ = 0;
     current_frame_ = nullptr;
     current_length_ = 0;
     current_declared_length_ = 0;
@@ -67,20 +85,27 @@ int32_t CAACVal::MinimumFrameBytes() const
     return end_of_stream_ ? 7 : 9;
 }
 
+void CAACVal::Advance(int32_t count)
+{
+    scanned_ += count;
+    consumed_ += count;
+    if (held_.Empty())
+        Trim();
+}
+
+void CAACVal::Trim()
+{
+    const int64_t keep_from = held_.Empty() ? consumed_ : held_.Front().offset;
+    const int32_t count = static_cast<int32_t>(keep_from - (consumed_ - scanned_));
+    buffer_.Drop(count);
+    scanned_ -= count;
+}
+
 void CAACVal::Discard(int32_t count)
 {
     junk_ += count;
     junk_after_last_unit_ += count;
-    consumed_ += count;
-    buffer_.Drop(count);
-}
-
-void CAACVal::AddTag(media_tags::tag_format format, int64_t offset, int64_t size, const uint8_t* bytes)
-{
-    found_tag tag{format, offset, size, false, 0};
-    if (bytes != nullptr)
-        tag.has_timestamp = media_tags::transport_stream_timestamp(bytes, size, tag.ticks);
-    tags_.push_back(tag);
+    Advance(count);
 }
 
 bool CAACVal::TagStartsAt(const uint8_t* data, int32_t available, bool& wait) const
@@ -94,43 +119,62 @@ bool CAACVal::TagStartsAt(const uint8_t* data, int32_t available, bool& wait) co
 
 CAACVal::front_tag CAACVal::TakeTagAtFront()
 {
-    const uint8_t* data = buffer_.Pending();
-    const int32_t pending = buffer_.PendingSize();
+    const uint8_t* data = Front();
+    const int32_t pending = PendingSize();
     bool wait = false;
     if (!TagStartsAt(data, pending, wait))
         return wait ? front_tag::wait : front_tag::none;
     int64_t size = 0;
     media_tags::probe_id3v2(data, pending, size);
-    AddTag(media_tags::tag_format::id3v2, consumed_, size, data);
+    held_.AddTag(make_tag(media_tags::tag_format::id3v2, consumed_, size, data));
     tag_bytes_ += size;
-    consumed_ += size;
     junk_after_last_unit_ = 0;
-    buffer_.Drop(static_cast<int32_t>(size));
+    Advance(static_cast<int32_t>(size));
     return front_tag::taken;
 }
 
 bool CAACVal::GetNextAACFrame()
 {
-    if (held_frame_ != nullptr || held_length_ != 0) {
+    if (handed_out_) {
         LogDebugMessage("Error in CAACVal::GetNextAACFrame - unexpected -  the previous frame must be released.\n");
         return false;
     }
     junk_before_current_ = 0;
     tag_bytes_before_current_ = 0;
     for (;;) {
+        if (!held_.Empty() && MayHandOut(held_.Front())) {
+            HandOut();
+            return true;
+        }
+        if (FindFrame())
+            continue;
+        if (!end_of_stream_)
+            return false;
+        if (!trailing_known_) {
+            ResolveTrailingTags();
+            continue;
+        }
+        held_.TakeTagsBeforeFront(tags_);
+        return false;
+    }
+}
+
+bool CAACVal::FindFrame()
+{
+    for (;;) {
         const front_tag tag = TakeTagAtFront();
         if (tag == front_tag::taken)
             continue;
         if (tag == front_tag::wait)
             return false;
-        const int32_t pending = buffer_.PendingSize();
+        const int32_t pending = PendingSize();
         if (pending < 5)
             return false;
         int32_t start = 0;
-        const frame_search found = search(buffer_.Pending(), pending, 0, end_of_stream_, &start);
+        const frame_search found = search(Front(), pending, 0, end_of_stream_, &start);
         // A tag may start in the bytes before the frame start (not at the front: that was judged).
         const int32_t before = found == frame_search::not_found ? pending : start;
-        const int64_t tag_at = before > 1 ? media_tags::find_id3v2(buffer_.Pending() + 1, before - 1) : -1;
+        const int64_t tag_at = before > 1 ? media_tags::find_id3v2(Front() + 1, before - 1) : -1;
         if (tag_at >= 0) {
             Discard(static_cast<int32_t>(tag_at + 1));
             continue;
@@ -141,7 +185,7 @@ bool CAACVal::GetNextAACFrame()
             return false;
         }
         Discard(start);
-        if (found == frame_search::cut || buffer_.PendingSize() < MinimumFrameBytes())
+        if (found == frame_search::cut || PendingSize() < MinimumFrameBytes())
             return false;
         bool stop = false;
         if (TakeFrameAtFront(stop))
@@ -155,8 +199,8 @@ bool CAACVal::TakeFrameAtFront(bool& stop)
 {
     stop = true;
     for (;;) {
-        const uint8_t* data = buffer_.Pending();
-        const int32_t pending = buffer_.PendingSize();
+        const uint8_t* data = Front();
+        const int32_t pending = PendingSize();
         Tadts_frame header{};
         parse_adts_frame(data, pending, header);
         const int32_t length = static_cast<int32_t>(header.adts_variable_header.frame_length);
@@ -173,12 +217,12 @@ bool CAACVal::TakeFrameAtFront(bool& stop)
                 return false;
             if (search(data, pending, 1, true, &next) != frame_search::found) {
                 // The stream ends inside its last frame: a frame all the same, one that cannot decode.
-                Hold(data, pending, length);
+                Hold(pending, length);
                 return true;
             }
             // The stream ends inside the declared frame: its bytes up to the next frame start are junk.
             Discard(next);
-            if (buffer_.PendingSize() < MinimumFrameBytes())
+            if (PendingSize() < MinimumFrameBytes())
                 return false;
             continue;
         }
@@ -199,48 +243,88 @@ bool CAACVal::TakeFrameAtFront(bool& stop)
         }
         if (junk_up_to_next) {
             Discard(next);
-            if (buffer_.PendingSize() < MinimumFrameBytes())
+            if (PendingSize() < MinimumFrameBytes())
                 return false;
             continue;
         }
-        Hold(data, length, length);
+        Hold(length, length);
         return true;
     }
 }
 
-void CAACVal::Hold(const uint8_t* frame, int32_t length, int32_t declared_length)
+void CAACVal::Hold(int32_t length, int32_t declared_length)
 {
-    current_frame_ = held_frame_ = frame;
-    current_length_ = held_length_ = length;
-    current_declared_length_ = declared_length;
-    junk_before_current_ = junk_;
+    held_.AddFrame({consumed_, length, declared_length, junk_, tag_bytes_});
     junk_ = 0;
-    tag_bytes_before_current_ = tag_bytes_;
     tag_bytes_ = 0;
     junk_after_last_unit_ = 0;
+    Advance(length);
+}
+
+bool CAACVal::MayHandOut(const scanned_frame& frame) const
+{
+    // A trailing tag that could hold the frame starts within the reach before the end.
+    return trailing_known_ || frame.offset + trailing_tag_reach_ < appended_;
+}
+
+void CAACVal::HandOut()
+{
+    held_.TakeTagsBeforeFront(tags_);
+    const scanned_frame& frame = held_.Front();
+    current_frame_ = buffer_.Pending() + (frame.offset - (consumed_ - scanned_));
+    current_length_ = frame.length;
+    current_declared_length_ = frame.declared_length;
+    junk_before_current_ = frame.junk_before;
+    tag_bytes_before_current_ = frame.tag_bytes_before;
+    handed_out_ = true;
 }
 
 void CAACVal::ReleaseAACFrame()
 {
-    if (held_frame_ == nullptr || held_length_ == 0) {
+    if (!handed_out_) {
         LogDebugMessage("Error in CAACVal::ReleaseAACFrame - unexpected -  no frame to release.\n");
         return;
     }
-    buffer_.Drop(held_length_);
-    consumed_ += held_length_;
-    held_frame_ = nullptr;
-    held_length_ = 0;
+    handed_out_end_ = held_.Front().end();
+    held_.PopFront();
+    handed_out_ = false;
+    Trim();
+}
+
+void CAACVal::ResolveTrailingTags()
+{
+    // Told after the last frame or tag, as far as the frames inside the tags do not hide them ...
+    const int64_t after_last_unit = PendingSize() + junk_after_last_unit_;
+    const media_tags::trailing_tags after_units = media_tags::find_trailing_tags(tail_, tail_length_, after_last_unit);
+    // ... or told from the end alone, when such tags are within reach and cut no frame or tag.
+    media_tags::trailing_tags from_end = media_tags::find_trailing_tags(tail_, tail_length_, appended_);
+    if (from_end.total() > trailing_tag_reach_)
+        from_end.apev2 = 0;
+    if (from_end.total() > trailing_tag_reach_)
+        from_end.id3v1 = 0;
+    const int64_t start = appended_ - from_end.total();
+    if (from_end.total() > after_units.total() && handed_out_end_ <= start && !held_.Straddles(start)) {
+        held_.DropFrom(start);
+        const int64_t frames_end = held_.LastFrameEnd(handed_out_end_);
+        trailing_ = from_end;
+        end_junk_ = start - frames_end - held_.TagBytesFrom(frames_end);
+    } else {
+        trailing_ = after_units;
+        end_junk_ = PendingSize() + junk_ - after_units.total();
+    }
+    trailing_known_ = true;
 }
 
 void CAACVal::GetRemainingJunk()
 {
-    const int64_t region = buffer_.PendingSize() + junk_after_last_unit_;
-    const media_tags::trailing_tags trailing = media_tags::find_trailing_tags(tail_, tail_length_, region);
-    if (trailing.apev2 > 0)
-        AddTag(media_tags::tag_format::apev2, appended_ - trailing.total(), trailing.apev2, nullptr);
-    if (trailing.id3v1 > 0)
-        AddTag(media_tags::tag_format::id3v1, appended_ - trailing.id3v1, trailing.id3v1, nullptr);
-    junk_before_current_ = buffer_.PendingSize() + junk_ - trailing.total();
+    if (!trailing_known_)
+        ResolveTrailingTags();
+    const int64_t start = appended_ - trailing_.total();
+    if (trailing_.apev2 > 0)
+        tags_.push_back(make_tag(media_tags::tag_format::apev2, start, trailing_.apev2, nullptr));
+    if (trailing_.id3v1 > 0)
+        tags_.push_back(make_tag(media_tags::tag_format::id3v1, start + trailing_.apev2, trailing_.id3v1, nullptr));
+    junk_before_current_ = end_junk_;
 }
 
 } // namespace tessaly

@@ -19,7 +19,8 @@ int32_t saturate(int64_t value)
 
 } // namespace
 
-CValidator::CValidator(stream_opener opener) : opener_(opener)
+CValidator::CValidator(stream_opener opener, int64_t trailing_tag_reach)
+    : opener_(opener), trailing_tag_reach_(trailing_tag_reach)
 {
     reset_settings();
 }
@@ -58,7 +59,7 @@ int32_t CValidator::InitializeValidator()
     if (stream_ != nullptr)
         UninitializeValidator();
     header_search_pending_ = true;
-    scanner_ = std::make_unique<CAACVal>();
+    scanner_ = std::make_unique<CAACVal>(CAACVal::kBufferCapacity, trailing_tag_reach_);
     events_.Reset();
     output_ = std::make_unique<uint8_t[]>(kOutputCapacity);
     output_record_.buffer = output_.get();

@@ -10,7 +10,8 @@ namespace tessaly {
 
 // The engine state behind the exports: the frame scanner, the decoder stream that decodes each frame
 // the scanner takes, and the events. The decoder is opened through an injectable function so tests
-// can drive the engine with a stand-in.
+// can drive the engine with a stand-in; the scanner's trailing tag reach is a parameter so they can
+// see each frame judged in the call that completes it.
 class CValidator {
 public:
     using stream_opener = AACin_Audio_stream* (*)(lookup_callback, void*, void*);
@@ -18,7 +19,7 @@ public:
     static constexpr int32_t kInputCapacity = 5 * 1024 * 1024;
     static constexpr int32_t kOutputCapacity = 32768;
 
-    explicit CValidator(stream_opener opener);
+    explicit CValidator(stream_opener opener, int64_t trailing_tag_reach = CAACVal::kMaxTrailingTagBytes);
     ~CValidator();
     CValidator(const CValidator&) = delete;
     CValidator& operator=(const CValidator&) = delete;
@@ -49,6 +50,7 @@ private:
     bool RequireDecoder() const;
 
     stream_opener opener_;
+    const int64_t trailing_tag_reach_;
     AACin_Audio_stream* stream_ = nullptr;
     std::unique_ptr<CAACVal> scanner_;
     std::unique_ptr<uint8_t[]> output_;

@@ -90,7 +90,10 @@ inline uint32_t little_endian32(const uint8_t* p)
 inline trailing_tags find_trailing_tags(const uint8_t* tail, int64_t tail_length, int64_t region)
 {
     trailing_tags tags;
-    if (tail_length > region) tail_length = region;
+    if (tail_length > region) {
+        tail += tail_length - region;
+        tail_length = region;
+    }
     if (tail_length >= kId3v1Size && std::memcmp(tail + tail_length - kId3v1Size, "TAG", 3) == 0)
         tags.id3v1 = kId3v1Size;
     const int64_t footer_end = tail_length - tags.id3v1;

@@ -266,12 +266,37 @@ TEST(Scanner, WaitsForOneByteBeyondAFrameUntilTheEnd)
     EXPECT_EQ(scanner.CurrentLength(), 100);
 }
 
+// Only the frames that a trailing tag within reach could still hold wait for more stream: the
+// bytes held back stay bounded however long the stream is.
+TEST(Scanner, HoldsBackOnlyTheFramesWithinReachOfTheEnd)
+{
+    CAACVal scanner(CAACVal::kBufferCapacity, 1000);
+    int64_t handed_out = 0;
+    for (int piece = 1; piece <= 3; ++piece) {
+        const Bytes stream = MakeStream(10);
+        ASSERT_TRUE(scanner.Append(stream.data(), static_cast<int32_t>(stream.size())));
+        while (scanner.GetNextAACFrame()) {
+            ++handed_out;
+            scanner.ReleaseAACFrame();
+        }
+        // Frames at offsets 0, 100, ... are handed out once more than 1000 bytes follow their start.
+        EXPECT_EQ(handed_out, std::max(0, piece * 10 - 10)) << "after piece " << piece;
+    }
+    scanner.SetEndOfStream();
+    while (scanner.GetNextAACFrame()) {
+        ++handed_out;
+        scanner.ReleaseAACFrame();
+    }
+    EXPECT_EQ(handed_out, 30);
+}
+
 TEST(Scanner, ReportsMisuse)
 {
     LogCapture log;
     CAACVal scanner;
     const Bytes stream = MakeStream(3);
     ASSERT_TRUE(scanner.Append(stream.data(), static_cast<int32_t>(stream.size())));
+    scanner.SetEndOfStream();
     scanner.ReleaseAACFrame();
     ASSERT_TRUE(scanner.GetNextAACFrame());
     EXPECT_FALSE(scanner.GetNextAACFrame());

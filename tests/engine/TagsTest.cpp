@@ -39,8 +39,8 @@ struct RunResult {
     std::vector<TagEntry> entries;
 };
 
-// Every entry of a run over bytes handed over in pieces of piece bytes.
-RunResult Validate(const Bytes& bytes, size_t piece)
+// Every entry of a run over bytes handed over in pieces that end at the given cuts (and at the end).
+RunResult Validate(const Bytes& bytes, std::vector<size_t> cuts)
 {
     FakeDecoder fake;
     FakeDecoder::Current() = &fake;
@@ -49,9 +49,10 @@ RunResult Validate(const Bytes& bytes, size_t piece)
     {
         CValidator engine(&FakeDecoder::Open);
         EXPECT_EQ(engine.InitializeValidator(), 0);
-        for (size_t p = 0; p < bytes.size(); p += piece) {
-            const size_t n = std::min(piece, bytes.size() - p);
-            engine.AddData(bytes.data() + p, static_cast<int32_t>(n), p + n == bytes.size());
+        cuts.push_back(bytes.size());
+        for (size_t p = 0; size_t cut : cuts) {
+            engine.AddData(bytes.data() + p, static_cast<int32_t>(cut - p), cut == bytes.size());
+            p = cut;
         }
         engine.GetParsedFramesCount(&run.parsed);
         int32_t count = 0;
@@ -67,6 +68,14 @@ RunResult Validate(const Bytes& bytes, size_t piece)
     SetDebugLogHook({});
     FakeDecoder::Current() = nullptr;
     return run;
+}
+
+RunResult Validate(const Bytes& bytes, size_t piece)
+{
+    std::vector<size_t> cuts;
+    for (size_t p = piece; p < bytes.size(); p += piece)
+        cuts.push_back(p);
+    return Validate(bytes, cuts);
 }
 
 struct StreamCase {
@@ -119,6 +128,7 @@ TEST(MediaTags, TrailingTagsAndTheirSizes)
     struct Case { const char* name; Bytes tail; int64_t region; int64_t apev2, id3v1; };
     const Case cases[] = {
         {"ID3v1", Concat({{1, 2, 3}, Id3v1()}), 131, 0, 128},
+        {"ID3v1 in a region shorter than the window", Concat({Bytes(40, 1), Id3v1()}), 128, 0, 128},
         {"APEv2 with header before ID3v1", Concat({kApe, Id3v1()}), int64_t(kApe.size()) + 128, int64_t(kApe.size()), 128},
         {"APEv2 without header", noHeader, int64_t(noHeader.size()), int64_t(noHeader.size()), 0},
         {"APEv2 larger than the region", Apev2(false, 4000), 1000, 0, 0},
@@ -171,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Id3v2BetweenFrames", Concat({MakeStream(2), kBetweenTag, MakeStream(1, {.home = 1})}), 3,
                    {{2, MEDIA_TAG, int32_t(kBetweenTag.size()), 200, -1.0, "ID3v2"},
                     {2, CHANGING_HOME, 1, 200 + int64_t(kBetweenTag.size()), 0.0, ""}}},
+        StreamCase{"Id3v1RightAfterTheLastFrame", Concat({MakeStream(3), Id3v1()}), 3,
+                   {{3, MEDIA_TAG, 128, 300, -1.0, "ID3v1"}}},
         StreamCase{"Apev2AndId3v1AtTheEnd", Concat({MakeStream(3), kApe, Id3v1()}), 3,
                    {{3, MEDIA_TAG, int32_t(kApe.size()), 300, -1.0, "APEv2"},
                     {3, MEDIA_TAG, 128, 300 + int64_t(kApe.size()), -1.0, "ID3v1"}}},
@@ -180,3 +192,47 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Apev2RunningPastTheStart", Concat({MakeStream(2), Apev2(false, 100000)}), 2,
                    {{2, JUNK_AT_THE_END, int32_t(Apev2(false).size()), 100, 0.0, ""}}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+// Binary tag data (cover art) may hold bytes that look like frames. The APEv2 footer that tells such a
+// tag comes only at its end, after the look-alikes: they are tag bytes all the same, however the
+// stream is cut, even where a cut falls inside a look-alike.
+TEST(TrailingTags, FrameLookAlikesInsideAnApev2TagAreTagBytes)
+{
+    const Bytes past_the_end = [] {
+        Bytes b = MakeFrame({.length = 4000});
+        b.resize(1000);
+        return b;
+    }();
+    struct Case {
+        const char* name;
+        bool with_header;
+        Bytes value;
+        bool id3v1;
+    };
+    const Case cases[] = {
+        {"a look-alike filling the item, ID3v1 after", true,
+         MakeFrame({.length = 1500, .sampling_frequency_index = 3}), true},
+        {"a look-alike running past the end", false, past_the_end, false},
+        {"look-alike frames and an ID3v2 header, ID3v1 after", true,
+         Concat({MakeStream(2, {.length = 50}), Id3v2({}), MakeFrame({.length = 50, .home = 1})}), true},
+    };
+    for (const Case& c : cases) {
+        const Bytes ape = Apev2(c.with_header, 0, c.value);
+        const Bytes stream = Concat({MakeStream(3), ape, c.id3v1 ? Id3v1() : Bytes{}});
+        std::vector<TagEntry> expected = {{3, MEDIA_TAG, int32_t(ape.size()), 300, -1.0, "APEv2"}};
+        if (c.id3v1)
+            expected.push_back({3, MEDIA_TAG, 128, 300 + int64_t(ape.size()), -1.0, "ID3v1"});
+        // The item's value follows the tag's header, the item's size and flags and its key "Title".
+        const size_t look_alike = 300 + (c.with_header ? 32 : 0) + 14;
+        const size_t last_bytes = look_alike + c.value.size() - 5;
+        const std::vector<size_t> cut_sets[] = {{}, {look_alike + 3}, {look_alike + 3, last_bytes}};
+        for (const std::vector<size_t>& cuts : cut_sets) {
+            const RunResult run = Validate(stream, cuts);
+            EXPECT_EQ(run.parsed, 3) << c.name << ", " << cuts.size() << " cuts";
+            EXPECT_EQ(run.entries, expected) << c.name << ", " << cuts.size() << " cuts";
+        }
+        for (size_t piece : {1u, 64u}) {
+            EXPECT_EQ(Validate(stream, piece).entries, expected) << c.name << ", in pieces of " << piece;
+        }
+    }
+}

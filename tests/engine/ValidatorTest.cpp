@@ -56,7 +56,8 @@ protected:
     bool Logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 
     FakeDecoder fake;
-    CValidator engine{&FakeDecoder::Open};
+    // No trailing tag reach: each frame is judged in the call that completes it.
+    CValidator engine{&FakeDecoder::Open, 0};
     std::vector<std::string> lines;
 };
 

@@ -167,7 +167,7 @@ TEST(ValidateCommand, HlsSegmentNamesItsTagAndHasNoJunk)
 }
 
 // The statistics (from the frame map) leave the trailing tags out, even when a tag holds what looks
-// like a larger frame.
+// like a larger frame; the validation takes that look-alike for tag bytes, too, and passes the stream.
 TEST(ValidateCommand, StatisticsLeaveTrailingTagsOut)
 {
     const std::string plain = ReadFile(Fixture("lc_rate_8000_stereo.aac"));
@@ -195,6 +195,9 @@ TEST(ValidateCommand, StatisticsLeaveTrailingTagsOut)
     const CommandResult r = Validate(Quoted(tagged));
     EXPECT_EQ(statistics(r.out), statistics(clean.out)) << r.out;
     EXPECT_EQ(r.out.find("Maximum framesize: 1500 bytes"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Tag : APEv2 " + std::to_string(ape.size()) + " bytes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Warnings: 0  Errors: 0"), std::string::npos) << r.out;
 }
 
 TEST(ValidateCommand, JsonLines)
