@@ -1,7 +1,8 @@
-# framescope-cli decode: uses only the public header and loads libcv_meliora.so at run time.
+# framescope-cli decode: decodes through libcv_meliora.so, loaded at run time; only the ADIF header is
+# read with the decoder's own input side, linked in (detect links it too).
 add_library(meliora_public_header INTERFACE)
 target_include_directories(meliora_public_header INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
-framescope_cli_command(SOURCES DecodeCommand.cpp AdifStart.cpp LIBS meliora_public_header framescope_platform)
+framescope_cli_command(SOURCES DecodeCommand.cpp AdifStart.cpp LIBS meliora_public_header meliora_internal framescope_platform)
 
 # The command loads the library from its own folder, so building it builds the library too.
 function(framescope_decode_command_needs_library)

@@ -1,6 +1,7 @@
 #include "AudioConfig.h"
 
-#include "BitStream.h"
+#include "BitReader.h"
+#include "BitWriter.h"
 #include "SamplingFrequency.h"
 
 #include <iterator>
@@ -11,7 +12,7 @@ constexpr uint32_t ObjectTypeSBR = 5;
 constexpr uint32_t ObjectTypePS = 29;
 constexpr uint32_t ElementIdPCE = 5;
 
-uint32_t ReadObjectType(BitReader& in)
+uint32_t ReadObjectType(aac::BitReader& in)
 {
     uint32_t type = in.Read(5);
     if (type == 31)
@@ -20,7 +21,7 @@ uint32_t ReadObjectType(BitReader& in)
 }
 
 // An explicit frequency maps to its index only when it is one of the tabled rates.
-uint32_t ReadSamplingFrequencyIndex(BitReader& in)
+uint32_t ReadSamplingFrequencyIndex(aac::BitReader& in)
 {
     uint32_t index = in.Read(4);
     if (index != 15)
@@ -39,7 +40,7 @@ bool HasGASpecificConfig(uint32_t type)
     }
 }
 
-void Copy(BitReader& in, BitWriter& out, int bits)
+void Copy(aac::BitReader& in, BitWriter& out, int bits)
 {
     out.Write(in.Read(bits), bits);
 }
@@ -47,7 +48,7 @@ void Copy(BitReader& in, BitWriter& out, int bits)
 // Copies a program config element field by field. The byte alignment before the comment is
 // relative to the start of the configuration on the way in and to the start of the raw data
 // block on the way out.
-void CopyProgramConfigElement(BitReader& in, std::size_t configStart, BitWriter& out)
+void CopyProgramConfigElement(aac::BitReader& in, std::size_t configStart, BitWriter& out)
 {
     out.Write(ElementIdPCE, 3);
     Copy(in, out, 4); // element_instance_tag
@@ -95,11 +96,11 @@ std::optional<AudioSpecificConfig> ParseAudioSpecificConfig(const uint8_t* data,
 {
     if (!data || size < 2)
         return std::nullopt;
-    BitReader in(data, size);
+    aac::BitReader in(data, size);
     return ReadAudioSpecificConfig(in);
 }
 
-std::optional<AudioSpecificConfig> ReadAudioSpecificConfig(BitReader& in)
+std::optional<AudioSpecificConfig> ReadAudioSpecificConfig(aac::BitReader& in)
 {
     const std::size_t start = in.Position();
     AudioSpecificConfig config;

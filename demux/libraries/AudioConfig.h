@@ -15,13 +15,15 @@ struct AudioSpecificConfig {
     std::vector<uint8_t> ProgramConfigElement;
 };
 
+namespace aac {
 class BitReader;
+}
 
 // Parses the configuration; nullopt when it is malformed.
 std::optional<AudioSpecificConfig> ParseAudioSpecificConfig(const uint8_t* data, std::size_t size);
 // The same from the reader's position (inside a LATM StreamMuxConfig); the reader ends after the
 // parts read (the configuration's extensions are not read).
-std::optional<AudioSpecificConfig> ReadAudioSpecificConfig(BitReader& in);
+std::optional<AudioSpecificConfig> ReadAudioSpecificConfig(aac::BitReader& in);
 
 // True when an ADTS header can describe the configuration (object types 1 to 4, a tabled rate).
 bool IsAdtsCompatible(const AudioSpecificConfig& config);

@@ -1,12 +1,13 @@
 #include "LatmToAdts.h"
 
-#include "BitStream.h"
+#include "BitReader.h"
+#include "BitWriter.h"
 
 namespace {
 
 constexpr std::size_t SyncHeaderSize = 3;
 
-uint32_t LatmGetValue(BitReader& in)
+uint32_t LatmGetValue(aac::BitReader& in)
 {
     const uint32_t bytes = in.Read(2) + 1;
     uint32_t value = 0;
@@ -46,7 +47,7 @@ bool LatmToAdts::Append(const uint8_t* data, std::size_t size, std::vector<uint8
 
 bool LatmToAdts::ConvertFrame(const uint8_t* element, std::size_t size, std::vector<uint8_t>& out)
 {
-    BitReader in(element, size);
+    aac::BitReader in(element, size);
     const bool useSameStreamMux = in.Read(1) != 0;
     if (!useSameStreamMux && !ReadStreamMuxConfig(in))
         return false;
@@ -65,7 +66,7 @@ bool LatmToAdts::ConvertFrame(const uint8_t* element, std::size_t size, std::vec
     return writer_->Append(payload_.data(), payload_.size(), out);
 }
 
-bool LatmToAdts::ReadStreamMuxConfig(BitReader& in)
+bool LatmToAdts::ReadStreamMuxConfig(aac::BitReader& in)
 {
     const uint32_t audioMuxVersion = in.Read(1);
     if (audioMuxVersion == 1 && in.Read(1) != 0)

@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+namespace aac {
 class BitReader;
+}
 
 // Re-frames a LOAS stream (AudioSyncStream: sync word 0x2B7, length, AudioMuxElement with its
 // StreamMuxConfig in band) as ADTS. Supported: one program, one layer, one subframe per element,
@@ -21,7 +23,7 @@ public:
 
 private:
     bool ConvertFrame(const uint8_t* element, std::size_t size, std::vector<uint8_t>& out);
-    bool ReadStreamMuxConfig(BitReader& in);
+    bool ReadStreamMuxConfig(aac::BitReader& in);
 
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> payload_;

@@ -1,5 +1,5 @@
 // LOAS/LATM re-framed as ADTS, from LOAS frames built bit by bit.
-#include "BitStream.h"
+#include "BitWriter.h"
 #include "LatmToAdts.h"
 
 #include <gtest/gtest.h>
