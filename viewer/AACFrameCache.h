@@ -26,11 +26,21 @@ struct TAACFrameWindow {
 struct TAACFrameCache {
     static constexpr int Capacity = 256;
 
-    std::mutex FAACFramesLock;
+    mutable std::mutex FAACFramesLock;
     std::array<TAACFramePosition, Capacity> FAACFrames{};
     int FAACFramesCount = 0;
     int FRowsCount = 0;
     int FListViewGrayItemsMode = 0; // parity of the shaded row indices
+
+    // The frame shown in Row; false for a row that shows no frame.
+    bool Frame(int Row, TAACFramePosition& Out) const
+    {
+        std::lock_guard<std::mutex> lock(FAACFramesLock);
+        if (Row < 0 || Row >= FRowsCount || Row >= FAACFramesCount || Row >= Capacity)
+            return false;
+        Out = FAACFrames[std::size_t(Row)];
+        return true;
+    }
 
     TAACFrameWindow Window()
     {

@@ -117,14 +117,6 @@ void TFramescopeForm::CreateControls()
     ListView1->OnResize = [this] { FormResize(); };
     ListView1->OnFilesDropped = [this](const QStringList& names) { DropFiles(names); };
 
-    // The mapper's one-second frames-list refresh runs on the thread that created the mapper.
-    FFrameParseTimer = new QTimer(this);
-    FFrameParseTimer->setInterval(TAACMapperThread::FrameParseTimerInterval);
-    connect(FFrameParseTimer, &QTimer::timeout, this, [this] {
-        if (FAACMapThread && FAACMapThread->FrameParseTimerEnabled())
-            FAACMapThread->FrameParseTimerTick();
-    });
-    FFrameParseTimer->start();
     FStatusTimer = new QTimer(this);
     FStatusTimer->setInterval(500);
     connect(FStatusTimer, &QTimer::timeout, this, &TFramescopeForm::UpdateMappingStatus);

@@ -10,6 +10,7 @@
 
 #include "AACFrameCache.h"
 #include "FileUtils.h"
+#include "FrameDocument.h"
 #include "MapperFrameListSource.h"
 #include "ViewerSettings.h"
 
@@ -35,7 +36,6 @@ class TFramescopeForm : public QMainWindow {
 public:
     static constexpr const char* ProductName = "Framescope";
     static constexpr int64_t ScrollUnit = 100; // bytes per step of the list scroll bar
-    static constexpr int32_t RefreshReadSize = 1024 * 1024;
 
     explicit TFramescopeForm(QWidget* Parent = nullptr);
     ~TFramescopeForm() override;
@@ -125,6 +125,8 @@ private:
     void MoveWindowTo(int64_t Position);
     void SetScrollBar1Position(int64_t Position);
     void ShowSelectedRow();
+    // The selected row's frame, from the frame cache.
+    bool SelectedRowFrame(TAACFramePosition& Frame) const;
     bool SelectedRowOffset(int64_t& Offset) const;
     bool Covers(int64_t FromPos) const;
     int64_t FileSize() const;
@@ -137,7 +139,8 @@ private:
     std::string FFileName;
     std::unique_ptr<SharedReadStream> FFileStream;
     std::unique_ptr<TAACMapperThread> FAACMapThread;
-    int32_t Fsampling_frequency_index = 0;
+    TFrameDocument FDocument{FFileStream, FAACMapThread};
+    int32_t Fsampling_frequency_index = 0; // the mapper's, so the list and the map agree
     std::unique_ptr<THexView> FHexView;
     TFrameDiagramFrm* FFrameDiagramForm = nullptr;
     std::unique_ptr<TMapperFrameListSource> FGraphFrames; // the graph's view of FAACMapThread's map
@@ -146,7 +149,6 @@ private:
     int64_t FCurrentPosition = 0;
     int64_t FScrollLastPosition = 0;
     Tadts_frame FUpdatePackFrame{};
-    std::vector<uint8_t> FReadBuffer;
     TViewerSettings FSettings;
     QString FCommandLineFile;
     std::string FProgramFolder = LibraryFolder();
@@ -156,7 +158,6 @@ private:
 
     QSplitter* FSplitter = nullptr;
     QLabel* FStatusLabel = nullptr;
-    QTimer* FFrameParseTimer = nullptr;
     QTimer* FStatusTimer = nullptr;
     QAction* FCheckForUpdatesAction = nullptr;
     QMenu* FListPopup = nullptr;

@@ -13,7 +13,6 @@
 #include "LogDebugMessage.h"
 #include "MediaUtils.h"
 #include "SharedReadStream.h"
-#include "StreamTags.h"
 #ifdef FRAMESCOPE_HAVE_DEMUX
 #include "QvDemux.h"
 #endif
@@ -50,20 +49,15 @@ bool PassesFormatTests(const std::string& FileName, int32_t& SamplingFrequencyIn
 
 bool TFramescopeForm::LoadFile(const std::string& FileName, bool UnsecureLoad)
 {
-    int32_t index = Fsampling_frequency_index;
     if (!UnsecureLoad) {
         try {
+            int32_t index = -1; // the index frames are taken by is the mapper's own probe
             if (!PassesFormatTests(FileName, index))
                 return false;
         } catch (...) {
             LogDebugMessage("Error in TFramescopeForm.LoadFile call...");
             return false;
         }
-    } else {
-        // Unchecked: take the stream's own index when it has one, else keep the previous one.
-        int32_t probed = -1;
-        if (IsAACES(FileName, probed) && probed >= 0)
-            index = probed;
     }
 
     std::unique_ptr<TAACMapperThread> mapper;
@@ -76,7 +70,6 @@ bool TFramescopeForm::LoadFile(const std::string& FileName, bool UnsecureLoad)
         if (FHexView)
             FHexView->CloseFile();
         TreeView1->clear();
-        Fsampling_frequency_index = index;
         FFileName = FileName;
         FFileStream = std::move(stream);
 
@@ -84,6 +77,9 @@ bool TFramescopeForm::LoadFile(const std::string& FileName, bool UnsecureLoad)
         mapper = std::make_unique<TAACMapperThread>();
         mapper->SetAACMapperFile(FileName, 0, 0);
         FAACMapThread = std::move(mapper);
+        // The list finds frames beyond the map by the mapper's index, so the two never disagree
+        // (an unchecked file included).
+        Fsampling_frequency_index = FAACMapThread->SamplingFrequencyIndex();
         GraphFollowsDocument();
 
         ScrollBar1->setValue(0);
@@ -174,6 +170,8 @@ void TFramescopeForm::OpenMediaFile(const std::string& FileName)
         LoadFile(FileName, true);
 }
 
+// The list shows the frames from Offset on: the map's records where the mapper has been, the
+// frames found in the file beyond (the document decides).
 void TFramescopeForm::RefreshPosition(int64_t Offset)
 {
     try {
@@ -182,37 +180,12 @@ void TFramescopeForm::RefreshPosition(int64_t Offset)
             std::lock_guard<std::mutex> lock(FCache.FAACFramesLock);
             FCache.FRowsCount = ListView1->VisibleRowCount();
             if (FFileStream) {
-                FReadBuffer.resize(RefreshReadSize);
-                // Tags are stepped over as frames are (a tag at Offset may be larger than the read);
-                // frames end where the trailing tags begin.
-                const int64_t start = SkipID3v2Tags(*FFileStream, Offset);
-                const int64_t want = FAACMapThread ? std::min<int64_t>(RefreshReadSize, FAACMapThread->TrailingTagsStart() - start)
-                                                   : RefreshReadSize;
-                const int64_t read = want > 0 ? std::max<int64_t>(0, FFileStream->ReadAt(start, FReadBuffer.data(), std::size_t(want))) : 0;
-                const uint8_t* data = FReadBuffer.data();
-                const int64_t fileSize = FileSize();
-                FCache.FAACFramesCount = 0;
-                int64_t p = 0;
-                while (FCache.FAACFramesCount < FCache.FRowsCount && FCache.FAACFramesCount < TAACFrameCache::Capacity
-                       && read - p >= 4) {
-                    if (!AACValidFramePoint(data + p, int32_t(read - p), Fsampling_frequency_index)) {
-                        const int64_t tag = ID3v2TagSizeAt(data + p, read - p, start + p, fileSize);
-                        p += tag > 0 ? tag : 1;
-                        continue;
-                    }
-                    TAACFramePosition& entry = FCache.FAACFrames[std::size_t(FCache.FAACFramesCount)];
-                    entry.Offset = start + p;
-                    entry.Frame = Tadts_frame{};
-                    parse_adts_frame(data + p, int32_t(read - p), entry.Frame);
-                    entry.Size = int32_t(entry.Frame.adts_variable_header.frame_length);
-                    if (FCache.FAACFramesCount == 0 && FAACMapThread) {
-                        int32_t index = 0;
-                        if (FAACMapThread->GetAACMapRecordIndex(entry.Offset, index))
-                            FCache.FListViewGrayItemsMode = index % 2;
-                    }
-                    ++FCache.FAACFramesCount;
-                    p += std::max<int32_t>(entry.Size, 1); // a short length still moves on
-                }
+                int64_t firstIndex = -1;
+                FCache.FAACFramesCount = FDocument.ReadFrames(Offset, std::min(FCache.FRowsCount, TAACFrameCache::Capacity),
+                                                              FCache.FAACFrames.data(), firstIndex);
+                // Until the map holds the first row the shading keeps its parity.
+                if (firstIndex >= 0)
+                    FCache.FListViewGrayItemsMode = int(firstIndex % 2);
             }
             FCache.FRowsCount = ListView1->VisibleRowCount();
             count = std::min(FCache.FAACFramesCount, TAACFrameCache::Capacity);
@@ -223,17 +196,18 @@ void TFramescopeForm::RefreshPosition(int64_t Offset)
     }
 }
 
+// The tree reads the frame's fields from the stream itself; here only the header is decoded.
 void TFramescopeForm::UpdatePack(int64_t Offset)
 {
     try {
         TBusyCursor busy;
         if (!FFileStream)
             return;
-        FReadBuffer.resize(RefreshReadSize);
-        const int64_t read = FFileStream->ReadAt(Offset, FReadBuffer.data(), FReadBuffer.size());
+        uint8_t header[TFrameDocument::HeaderWithCrcSize];
+        const int32_t read = FDocument.ReadHeaderBytes(Offset, header);
         if (read <= 0)
             return;
-        parse_adts_frame(FReadBuffer.data(), int32_t(read), FUpdatePackFrame);
+        parse_adts_frame(header, read, FUpdatePackFrame);
         if (FHexView) {
             FHexView->RefreshFileData(Offset);
             FHexView->SetSelection(Offset, FUpdatePackFrame.adts_variable_header.frame_length);

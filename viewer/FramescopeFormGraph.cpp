@@ -57,8 +57,7 @@ void TFramescopeForm::SelectRowInGraph(int Row)
     const int rows = FFrameListModel->rowCount();
     if (!FFrameDiagramForm || rows == 0)
         return;
-    const QString text = FFrameListModel->data(FFrameListModel->index(std::clamp(Row, 0, rows - 1), TFrameListModel::colOffset)).toString();
-    int64_t offset = 0;
-    if (TFrameListModel::ParseOffset(text, offset))
-        SelectOffsetInGraph(offset);
+    TAACFramePosition frame;
+    if (FCache.Frame(std::clamp(Row, 0, rows - 1), frame))
+        SelectOffsetInGraph(frame.Offset);
 }

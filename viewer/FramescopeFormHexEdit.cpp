@@ -2,7 +2,6 @@
 
 #include "BusyCursor.h"
 #include "FrameListModel.h"
-#include "FrameListView.h"
 #include "HexEditForm.h"
 #include "LogDebugMessage.h"
 #include "SharedReadWriteStream.h"
@@ -19,14 +18,13 @@ void TFramescopeForm::HexEdit1Click()
             Message(QMessageBox::Critical, QStringLiteral("There is no file loaded."));
             return;
         }
-        const int row = ListView1->SelectedRow();
-        int64_t offset = 0;
-        bool lengthRead = false;
-        const int64_t length = row < 0 ? 0 : ListView1->model()->index(row, TFrameListModel::colLength).data().toLongLong(&lengthRead);
-        if (row < 0 || !SelectedRowOffset(offset) || !lengthRead) {
+        TAACFramePosition frame;
+        if (!SelectedRowFrame(frame)) {
             Message(QMessageBox::Critical, QStringLiteral("There is no frame selected."));
             return;
         }
+        const int64_t offset = frame.Offset;
+        const int64_t length = frame.Size;
         const QString caption = QStringLiteral(" [AAC Frame @ ") + TFrameListModel::FormatOffset(offset) + QLatin1Char(']');
         if (EditFile(&stream, caption, true, length, offset, this)
             && Message(QMessageBox::Question, QStringLiteral("Do you want to reload the file with the new changes?"),

@@ -14,7 +14,7 @@
 // The map answers where the worker has been; beyond that the file is searched directly.
 bool TFramescopeForm::Covers(int64_t FromPos) const
 {
-    return FAACMapThread && (FAACMapThread->Finished() || FromPos < FAACMapThread->LastMappedOffset());
+    return FDocument.Covers(FromPos);
 }
 
 bool TFramescopeForm::SearchNextPackPositionFromPos(int64_t& Pos, bool IncludeStart, int64_t FromPos)
@@ -162,13 +162,20 @@ void TFramescopeForm::ListView1KeyDown(int Key)
     }
 }
 
-bool TFramescopeForm::SelectedRowOffset(int64_t& Offset) const
+// The offset is the cached number the row's text is made from, not the text read back.
+bool TFramescopeForm::SelectedRowFrame(TAACFramePosition& Frame) const
 {
     const int row = ListView1->SelectedRow();
-    if (row < 0)
+    return row >= 0 && FCache.Frame(row, Frame);
+}
+
+bool TFramescopeForm::SelectedRowOffset(int64_t& Offset) const
+{
+    TAACFramePosition frame;
+    if (!SelectedRowFrame(frame))
         return false;
-    const QString text = FFrameListModel->data(FFrameListModel->index(row, TFrameListModel::colOffset)).toString();
-    return TFrameListModel::ParseOffset(text, Offset);
+    Offset = frame.Offset;
+    return true;
 }
 
 void TFramescopeForm::ShowSelectedRow()

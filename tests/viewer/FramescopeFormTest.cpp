@@ -263,6 +263,34 @@ TEST_F(FramescopeFormTest, ThumbDragIntoTerritoryNotYetMappedStillShowsFrames)
     EXPECT_EQ(RowOffset(0), 0);
 }
 
+TEST_F(FramescopeFormTest, RowsAreTheMappedFramesInAFileOpenedAnyway)
+{
+    // The file starts with a header whose frame_length (2) is shorter than the header itself: the
+    // mapper takes it for no frame, and the list, found in the bytes or read from the map, must too.
+    Bytes bytes = MakeStream(1);
+    bytes.resize(7);
+    bytes[3] &= 0xFC;
+    bytes[4] = 0;
+    bytes[5] = uint8_t((2 << 5) | 0x1F);
+    const Bytes frames = MakeStream(3);
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    TempFile file("short_header.aac", bytes);
+    ASSERT_TRUE(form->LoadFile(file.Path(), true));
+    TAACMapperThread* mapper = form->MapThread();
+    for (bool mapped : {false, true}) {
+        if (mapped) {
+            mapper->WaitFor();
+            form->RefreshPosition(0);
+        }
+        ASSERT_EQ(Rows(), 3) << "mapped " << mapped;
+        for (int r = 0; r < Rows(); ++r) {
+            EXPECT_EQ(RowOffset(r), 7 + 371 * r);
+            EXPECT_EQ(Cell(r, TFrameListModel::colLength), "371");
+        }
+    }
+    ASSERT_EQ(mapper->MapCount(), 3);
+}
+
 TEST_F(FramescopeFormTest, JunkIsRefusedUntilTheUserOpensItAnyway)
 {
     Bytes junk(50000);
