@@ -43,8 +43,9 @@ public:
     bool FindAACPrevFrame(int64_t Offset, TAACMap& AACMap);
 
     // The one-second frames-list timer without an event loop of its own: while
-    // FrameParseTimerEnabled() is true, the thread that created the mapper calls
-    // FrameParseTimerTick() every FrameParseTimerInterval ms (the viewer from a QTimer).
+    // FrameParseTimerEnabled() is true, a caller of GetAACFramesList on the thread that created the
+    // mapper calls FrameParseTimerTick() every FrameParseTimerInterval ms (the viewer's panes read
+    // the map instead, so none of them does).
     bool FrameParseTimerEnabled() const { return FFrameParseTimer.load(); }
     void FrameParseTimerTick();
 

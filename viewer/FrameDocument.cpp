@@ -58,9 +58,9 @@ int TFrameDocument::MapFrames(int64_t Offset, int Count, TAACFramePosition* Fram
         // The map holds all the list shows but the ID bit; that and the fields only the tree
         // shows come from the header's own bytes.
         frame.Frame = Tadts_frame{};
-        uint8_t bytes[HeaderWithCrcSize];
+        uint8_t bytes[aac::AdtsHeaderWithCrcSize];
         const int32_t read = ReadHeaderBytes(record.Offset, bytes);
-        if (read >= HeaderSize)
+        if (read >= aac::AdtsHeaderSize)
             parse_adts_frame(bytes, read, frame.Frame);
         Tadts_fixed_header& h = frame.Frame.adts_fixed_header;
         h.syncword = 0xFFF;
@@ -94,11 +94,11 @@ int TFrameDocument::ScanFrames(int64_t Offset, int Count, TAACFramePosition* Fra
     const int32_t index = SamplingFrequencyIndex();
     int n = 0;
     int64_t p = 0;
-    while (n < Count && read - p >= HeaderSize) {
+    while (n < Count && read - p >= aac::AdtsHeaderSize) {
         Tadts_frame header{};
         // The mapper's rule: a frame start whose length does not step past its own header is none.
-        if (AACValidFramePoint(data + p, int32_t(read - p), index) && parse_adts_frame(data + p, int32_t(read - p), header)
-            && header.adts_variable_header.frame_length >= uint32_t(HeaderSize)) {
+        if (ReadAACFramePoint(data + p, int32_t(read - p), index, header)
+            && header.adts_variable_header.frame_length >= uint32_t(aac::AdtsHeaderSize)) {
             TAACFramePosition& frame = Frames[n++];
             frame.Offset = start + p;
             frame.Size = int32_t(header.adts_variable_header.frame_length);
@@ -112,17 +112,7 @@ int TFrameDocument::ScanFrames(int64_t Offset, int Count, TAACFramePosition* Fra
     return n;
 }
 
-int32_t TFrameDocument::ReadHeaderBytes(int64_t Offset, uint8_t (&Bytes)[HeaderWithCrcSize]) const
+int32_t TFrameDocument::ReadHeaderBytes(int64_t Offset, uint8_t (&Bytes)[aac::AdtsHeaderWithCrcSize]) const
 {
-    if (!FStream)
-        return 0;
-    const int64_t read = FStream->ReadAt(Offset, Bytes, HeaderSize);
-    if (read < HeaderSize)
-        return int32_t(read);
-    // The CRC follows a header that is not marked protection_absent and holds one raw data block.
-    const bool crc = (Bytes[1] & 1) == 0 && (Bytes[6] & 3) == 0;
-    if (!crc)
-        return HeaderSize;
-    const int64_t more = FStream->ReadAt(Offset + HeaderSize, Bytes + HeaderSize, HeaderWithCrcSize - HeaderSize);
-    return HeaderSize + int32_t(std::max<int64_t>(0, more));
+    return FStream ? int32_t(FStream->ReadAt(Offset, Bytes, sizeof Bytes)) : 0;
 }

@@ -6,6 +6,7 @@
 #include "AACFrameCache.h"
 #include "AACMapTypes.h"
 #include "AACUtils.h"
+#include "AdtsHeaderReader.h"
 
 class SharedReadStream;
 class TAACMapperThread;
@@ -20,9 +21,6 @@ class TFrameDocument {
 public:
     // A scan beyond the map reads at most this much at once.
     static constexpr int32_t ScanReadSize = 1024 * 1024;
-    // An ADTS header: 7 bytes, 9 with its CRC.
-    static constexpr int32_t HeaderSize = 7;
-    static constexpr int32_t HeaderWithCrcSize = 9;
 
     TFrameDocument(const std::unique_ptr<SharedReadStream>& Stream, const std::unique_ptr<TAACMapperThread>& Mapper)
         : FStream(Stream), FMapper(Mapper)
@@ -38,9 +36,9 @@ public:
     // many. FirstIndex is the map index of Frames[0], or -1 while the map does not hold it.
     int ReadFrames(int64_t Offset, int Count, TAACFramePosition* Frames, int64_t& FirstIndex);
 
-    // Reads the header bytes at Offset into Bytes: 7, and the 2 of the CRC when the header says
-    // one follows. Returns the bytes read (fewer at the end of the file; 0 or less when none).
-    int32_t ReadHeaderBytes(int64_t Offset, uint8_t (&Bytes)[HeaderWithCrcSize]) const;
+    // Reads the bytes a header at Offset may occupy (its CRC included) into Bytes. Returns the bytes
+    // read (fewer at the end of the file; 0 or less when none).
+    int32_t ReadHeaderBytes(int64_t Offset, uint8_t (&Bytes)[aac::AdtsHeaderWithCrcSize]) const;
 
 private:
     // Frames from the map records from the first at or after Offset; Next is where the file

@@ -203,7 +203,7 @@ void TFramescopeForm::UpdatePack(int64_t Offset)
         TBusyCursor busy;
         if (!FFileStream)
             return;
-        uint8_t header[TFrameDocument::HeaderWithCrcSize];
+        uint8_t header[aac::AdtsHeaderWithCrcSize];
         const int32_t read = FDocument.ReadHeaderBytes(Offset, header);
         if (read <= 0)
             return;
