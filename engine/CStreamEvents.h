@@ -45,7 +45,6 @@ public:
     int64_t ParsedCount() const { return parsed_; }
     int64_t DecodedCount() const { return decoded_; }
     int64_t CorruptedCount() const { return corrupted_; }
-    int64_t StreamOffset() const { return offset_; }
     const std::vector<vector_element>& Entries() const { return entries_; }
     // Why the decoder failed on the frame of entry index; empty for entries of other kinds.
     std::string_view Reason(size_t index) const;

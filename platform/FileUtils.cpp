@@ -1,7 +1,6 @@
 #include "FileUtils.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,17 +62,6 @@ std::string LibraryFolderFor(const std::string& programFolder)
     if (DirectoryExists(installed) && ::realpath(installed.c_str(), resolved))
         return WithSlash(resolved);
     return programFolder;
-}
-
-std::string ModuleFolder(const void* addressInModule)
-{
-    Dl_info info {};
-    if (::dladdr(addressInModule, &info) == 0 || !info.dli_fname)
-        return ExecutableFolder();
-    char resolved[PATH_MAX];
-    if (::realpath(info.dli_fname, resolved))
-        return ExtractFilePath(resolved);
-    return ExtractFilePath(info.dli_fname);
 }
 
 std::string TempFolder()

@@ -13,8 +13,6 @@ bool IsFileReadable(const std::string& path);
 std::string LibraryFolder();
 // The rule of LibraryFolder for a program in programFolder (ending in "/").
 std::string LibraryFolderFor(const std::string& programFolder);
-// Folder holding the shared object that contains this code (for plug-ins), ending in "/".
-std::string ModuleFolder(const void* addressInModule);
 // The temporary folder ($TMPDIR or /tmp), ending in "/".
 std::string TempFolder();
 // "dir/name.ext" -> "name.ext"; "dir/name.ext" -> "dir/".

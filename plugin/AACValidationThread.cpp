@@ -1,11 +1,13 @@
 #include "AACValidationThread.h"
 
 #include "AACUtils.h"
+#include "AacStreamSearch.h"
+#include "ContainerFile.h"
 #include "AdtsFieldTree.h"
 #include "CVDMXMediaTypes.h"
 #include "LogDebugMessage.h"
-#include "MediaUtils.h"
 #include "StreamTags.h"
+#include "ValidationIds.h"
 #include "ValidationSettingList.h"
 #include "ValidationTexts.h"
 
@@ -14,14 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-bool IsContainerFile(const std::string& FileName)
-{
-    int32_t packetSize = 0;
-    int32_t offset = 0;
-    return IsTS(FileName, packetSize, offset) || IsPS(FileName) || IsQT(FileName) || IsAVIFile(FileName) ||
-           IsWAVEFile(FileName) || IsMXF(FileName);
-}
 
 std::string Kbps(double BitRate)
 {
@@ -306,16 +300,16 @@ bool TAACValidationThread::ThrdLoad()
         FQVDemuxEx = std::make_unique<TQVDemuxEx>(FHostFolder);
         if (!FQVDemuxEx->LoadFile(FParamFileName))
             return fail("tsv: Error in TAACValidationThread.ThrdLoad - cannot load file in the qv demux class.");
-        int32_t count = 0;
-        if (!FQVDemuxEx->GetStreamsCount(count) || count <= 0)
+        switch (FindAacStream(*FQVDemuxEx)) {
+        case AacStreamSearch::Found:
+            return true;
+        case AacStreamSearch::NoStreamsCount:
             return fail("tsv: Warning in TAACValidationThread.ThrdLoad - cannot retrieve the streams count or in the "
                         "qv demux class.");
-        for (int32_t index = 0; index < count; ++index) {
-            int32_t programID = 0, mediaType = 0, streamID = 0;
-            if (!FQVDemuxEx->GetStreamMediaType(index, programID, mediaType, streamID))
-                return fail("tsv: Error in TAACValidationThread.ThrdLoad - cannot get streams detals.");
-            if (IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, mediaType))
-                return true;
+        case AacStreamSearch::NoStreamDetails:
+            return fail("tsv: Error in TAACValidationThread.ThrdLoad - cannot get streams detals.");
+        case AacStreamSearch::None:
+            break;
         }
         return fail(nullptr);
     } catch (...) {
@@ -437,11 +431,11 @@ void TAACValidationThread::ThrdPlayDemux()
             if (!IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, mediaType))
                 continue;
             ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "AAC Stream Index to Validate : " + std::to_string(index),
-                           503, streamID);
+                           ValidationId::StreamIndexToValidate, streamID);
             ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "AAC Program ID to Validate : " + std::to_string(programID),
-                           504, streamID);
+                           ValidationId::ProgramIdToValidate, streamID);
             ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "AAC Stream ID to Validate : " + std::to_string(streamID),
-                           505, streamID);
+                           ValidationId::StreamIdToValidate, streamID);
 
             FQVDemuxEx->StartDemultiplexingStream(index);
             int32_t corruptedFrames = 0;
@@ -501,11 +495,11 @@ void TAACValidationThread::ThrdPlayInitialInfoShow(int32_t StreamID, bool& Shown
         if (Fqv_tessaly_class->GetInitialParameters(profile, frequency, channels) != 0)
             return;
         Shown = true;
-        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Profile : " + GetAACProfileName(profile), 401, StreamID);
-        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Frequency : " + std::to_string(frequency) + "Hz", 402,
+        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Profile : " + GetAACProfileName(profile), ValidationId::AudioProfile, StreamID);
+        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Frequency : " + std::to_string(frequency) + "Hz", ValidationId::AudioFrequency,
                        StreamID);
         ReportFunction(ModuleFlag, REPORT_TYPE_INFO,
-                       "Audio Channels Configuration : " + GetAACChannelConfigurationName(channels), 403, StreamID);
+                       "Audio Channels Configuration : " + GetAACChannelConfigurationName(channels), ValidationId::AudioChannels, StreamID);
         ReportADTS(StreamID);
     } catch (...) {
         LogDebugMessage("tsv: Error in TAACValidationThread.ThrdPlayInitialInfoShow call...");
@@ -522,7 +516,7 @@ void TAACValidationThread::ReportADTS(int32_t StreamID)
             return;
         for (const TAdtsFieldLine& line : FlattenAdtsFieldTree(BuildAdtsFieldTree(first, true))) {
             try {
-                ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "ADTS: " + RemoveMultipleSpaces(line.Text), 516,
+                ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "ADTS: " + RemoveMultipleSpaces(line.Text), ValidationId::InitialFrame,
                                StreamID);
             } catch (...) {
                 LogDebugMessage("Error in TAACValidationThread.ReportTreeViewNodes call...");
@@ -550,46 +544,46 @@ void TAACValidationThread::ThrdPlayReportShow(int32_t StreamID, int32_t& LastRep
             switch (type) {
             case CORRUPTED_FRAME:
                 ++CorruptedFrames;
-                ReportFunction(ModuleFlag, REPORT_TYPE_ERROR, CorruptedFrameLine(uint32_t(index), frame, offset), 201,
+                ReportFunction(ModuleFlag, REPORT_TYPE_ERROR, CorruptedFrameLine(uint32_t(index), frame, offset), ValidationId::CorruptedFrame,
                                StreamID);
                 break;
             case CHANGING_PROTECTION:
-                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changed Protection Bit : " + p1 + at, 204, StreamID);
+                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changed Protection Bit : " + p1 + at, ValidationId::ChangingProtection, StreamID);
                 break;
             case CHANGING_PROFILE:
                 ReportFunction(ModuleFlag, REPORT_TYPE_WARNING,
-                               "Changing Audio Profile : " + GetAACProfileName(param1) + at, 206, StreamID);
+                               "Changing Audio Profile : " + GetAACProfileName(param1) + at, ValidationId::ChangingProfile, StreamID);
                 break;
             case CHANGING_FREQUENCY:
-                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changing Audio Frequency : " + p1 + "Hz" + at, 208,
+                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changing Audio Frequency : " + p1 + "Hz" + at, ValidationId::ChangingFrequency,
                                StreamID);
                 break;
             case VALID_CHANNELS:
-                ReportFunction(ModuleFlag, REPORT_TYPE_ERROR, "Invalid Audio Channels : " + p1 + at, 209, StreamID);
+                ReportFunction(ModuleFlag, REPORT_TYPE_ERROR, "Invalid Audio Channels : " + p1 + at, ValidationId::InvalidChannels, StreamID);
                 break;
             case CHANGING_CHANNELS:
                 ReportFunction(ModuleFlag, REPORT_TYPE_WARNING,
-                               "Changing Audio Channels : " + GetAACChannelConfigurationName(param1) + at, 210,
+                               "Changing Audio Channels : " + GetAACChannelConfigurationName(param1) + at, ValidationId::ChangingChannels,
                                StreamID);
                 break;
             case CHANGING_COPYRIGHT:
-                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changed Copyright Bit : " + p1 + at, 211, StreamID);
+                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changed Copyright Bit : " + p1 + at, ValidationId::ChangingCopyright, StreamID);
                 break;
             case CHANGING_HOME:
-                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changed Home Bit : " + p1 + at, 212, StreamID);
+                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Changed Home Bit : " + p1 + at, ValidationId::ChangingHome, StreamID);
                 break;
             case JUNK_AT_THE_END:
-                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Junk At The End Of File : " + p1 + " bytes", 213,
+                ReportFunction(ModuleFlag, REPORT_TYPE_WARNING, "Junk At The End Of File : " + p1 + " bytes", ValidationId::JunkAtTheEnd,
                                StreamID);
                 break;
             case JUNK_BYTES:
                 ReportFunction(ModuleFlag, REPORT_TYPE_WARNING,
                                "Junk : " + p1 + " bytes in Frame # " + std::to_string(frame) + " at Offset 0x" +
                                    FormatOffsetHex(offset),
-                               214, StreamID);
+                               ValidationId::Junk, StreamID);
                 break;
             case MEDIA_TAG:
-                ReportFunction(ModuleFlag, REPORT_TYPE_INFO, TagLine(uint32_t(index), param1, param2, offset), 215,
+                ReportFunction(ModuleFlag, REPORT_TYPE_INFO, TagLine(uint32_t(index), param1, param2, offset), ValidationId::TagInformation,
                                StreamID);
                 break;
             default:
@@ -633,19 +627,19 @@ void TAACValidationThread::ReportSummary(int32_t StreamID, int32_t CorruptedFram
 {
     int32_t count = 0;
     if (Fqv_tessaly_class->GetParsedFramesCount(count) == 0)
-        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Parsed Frames Count : " + std::to_string(count), 506,
+        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Parsed Frames Count : " + std::to_string(count), ValidationId::ParsedFramesCount,
                        StreamID);
     if (Fqv_tessaly_class->GetDecodedFramesCount(count) == 0)
-        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Decoded Frames Count : " + std::to_string(count), 501,
+        ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Audio Decoded Frames Count : " + std::to_string(count), ValidationId::DecodedFramesCount,
                        StreamID);
     const auto countType = [ElementaryStream](int32_t Count) {
         return ElementaryStream && Count != 0 ? REPORT_TYPE_ERROR : REPORT_TYPE_INFO;
     };
     ReportFunction(ModuleFlag, countType(CorruptedFrames),
-                   "Audio Corrupted Frames Count : " + std::to_string(CorruptedFrames), 502, StreamID);
+                   "Audio Corrupted Frames Count : " + std::to_string(CorruptedFrames), ValidationId::CorruptedFramesCount, StreamID);
     if (Fqv_tessaly_class->GetTotalFramesWithErrorsCount(count) == 0)
         ReportFunction(ModuleFlag, countType(count), "Audio Total Frames With Errors Count : " + std::to_string(count),
-                       507, StreamID);
+                       ValidationId::FramesWithErrorsCount, StreamID);
 }
 
 void TAACValidationThread::ReportStatistics(int32_t StreamID)
@@ -653,17 +647,17 @@ void TAACValidationThread::ReportStatistics(int32_t StreamID)
     TFrameAnalysis analysis{};
     if (!FAACMapThread || !FAACMapThread->AnalyzeFrames(analysis))
         return;
-    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Average bitrate: " + Kbps(analysis.AvgBitRate), 509, StreamID);
-    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Minimum bitrate: " + Kbps(analysis.MinBitRate), 510, StreamID);
-    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Maximum bitrate: " + Kbps(analysis.MaxBitRate), 511, StreamID);
+    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Average bitrate: " + Kbps(analysis.AvgBitRate), ValidationId::AverageBitrate, StreamID);
+    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Minimum bitrate: " + Kbps(analysis.MinBitRate), ValidationId::MinimumBitrate, StreamID);
+    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Maximum bitrate: " + Kbps(analysis.MaxBitRate), ValidationId::MaximumBitrate, StreamID);
     ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Average framesize: " + std::to_string(analysis.AvgFrameSize) + " bytes",
-                   512, StreamID);
+                   ValidationId::AverageFramesize, StreamID);
     ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Minimum framesize: " + std::to_string(analysis.MinFrameSize) + " bytes",
-                   513, StreamID);
+                   ValidationId::MinimumFramesize, StreamID);
     ReportFunction(ModuleFlag, REPORT_TYPE_INFO, "Maximum framesize: " + std::to_string(analysis.MaxFrameSize) + " bytes",
-                   514, StreamID);
+                   ValidationId::MaximumFramesize, StreamID);
     char duration[128];
     std::snprintf(duration, sizeof duration, "Stream duration: %.2f seconds [%s]", analysis.TotalDuration,
                   FormatDurationText(analysis.TotalDuration).c_str());
-    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, duration, 515, StreamID);
+    ReportFunction(ModuleFlag, REPORT_TYPE_INFO, duration, ValidationId::FileDuration, StreamID);
 }

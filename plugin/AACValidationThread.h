@@ -4,6 +4,7 @@
 #include "QVDemuxEx.h"
 #include "QuovaControlInterface.h"
 #include "SharedReadStream.h"
+#include "ValidationModuleUtils.h"
 #include "qv_tessaly_class.h"
 
 #include <array>
@@ -24,7 +25,7 @@ class TValidationSettingList;
 class TAACValidationThread {
 public:
     static constexpr int32_t TempBufferSize = 1048576;
-    static constexpr uint32_t ModuleFlag = 0x00080000;
+    static constexpr uint32_t ModuleFlag = SonarisModuleFlag;
 
     enum Command : int32_t { cmdNone = 0, cmdLoad = 1, cmdUnload = 2, cmdPlay = 3, cmdStop = 4 };
     enum Status : int32_t {

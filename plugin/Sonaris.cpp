@@ -1,13 +1,15 @@
 #include "Sonaris.h"
 
 #include "AACUtils.h"
+#include "AacStreamSearch.h"
+#include "ContainerFile.h"
 #include "CVDMXMediaTypes.h"
 #include "HostProgramFolder.h"
 #include "LogDebugMessage.h"
-#include "MediaUtils.h"
 #include "QvDemux.h"
 #include "SharedReadStream.h"
 #include "Utf16Text.h"
+#include "ValidationIds.h"
 #include "ValidationModuleUtils.h"
 #include "ValidationSettingsForm.h"
 #include "ValidationTexts.h"
@@ -31,14 +33,6 @@ constexpr TimeoutValue TimeoutValues[] = {
     {"PLAY_TIMEOUT_MS", &TSonarisSettings::PLAY_TIMEOUT_MS},
     {"STOP_TIMEOUT_MS", &TSonarisSettings::STOP_TIMEOUT_MS},
 };
-
-bool IsContainerFile(const std::string& FileName)
-{
-    int32_t packetSize = 0;
-    int32_t offset = 0;
-    return IsTS(FileName, packetSize, offset) || IsPS(FileName) || IsQT(FileName) || IsAVIFile(FileName) ||
-           IsWAVEFile(FileName) || IsMXF(FileName);
-}
 
 } // namespace
 
@@ -154,19 +148,17 @@ bool TSonaris::CanValidate(const std::string& FileName)
     }
     if (!demux->LoadFile(FileName))
         return false;
-    int32_t count = 0;
-    if (!demux->GetStreamsCount(count) || count <= 0) {
+    switch (FindAacStream(*demux)) {
+    case AacStreamSearch::Found:
+        return true;
+    case AacStreamSearch::NoStreamsCount:
         LogDebugMessage("tsv: Warning in TSonaris.LoadFile - cannot retrieve the streams count or in the qv demux class.");
         return false;
-    }
-    for (int32_t index = 0; index < count; ++index) {
-        int32_t programID = 0, mediaType = 0, streamID = 0;
-        if (!demux->GetStreamMediaType(index, programID, mediaType, streamID)) {
-            LogDebugMessage("tsv: Error in TSonaris.LoadFile - cannot get streams detals.");
-            return false;
-        }
-        if (IsMediaTypeInCategory(CVDMXMediaTypes::MTC_AAC, mediaType))
-            return true;
+    case AacStreamSearch::NoStreamDetails:
+        LogDebugMessage("tsv: Error in TSonaris.LoadFile - cannot get streams detals.");
+        return false;
+    case AacStreamSearch::None:
+        break;
     }
     return false;
 }
@@ -213,8 +205,8 @@ HRESULT TSonaris::LoadFile(const char16_t* fileName)
             LogDebugMessage("tsv: Error in TSonaris.LoadFile - cannot set validation settings list.");
             return E_FAIL;
         }
-        Report(ModuleFlag, REPORT_TYPE_INFO, "Start validation at " + FormatNowText(), 101);
-        Report(ModuleFlag, REPORT_TYPE_INFO, "Loading File: " + name, 102);
+        Report(ModuleFlag, REPORT_TYPE_INFO, "Start validation at " + FormatNowText(), ValidationId::StartValidation);
+        Report(ModuleFlag, REPORT_TYPE_INFO, "Loading File: " + name, ValidationId::LoadingFile);
 
         if (FAACValidationThread->LoadFile(name) < 0) {
             FAACValidationThread.reset();
@@ -234,7 +226,7 @@ HRESULT TSonaris::LoadFile(const char16_t* fileName)
             return E_FAIL;
         case WaitResult::TimedOut:
             LogDebugMessage("tsv: Error in TSonaris.LoadFile - timeout.");
-            Report(ModuleFlag, REPORT_TYPE_ERROR, "Loading timeout.", 104);
+            Report(ModuleFlag, REPORT_TYPE_ERROR, "Loading timeout.", ValidationId::LoadingTimeout);
             return E_FAIL;
         }
         return E_FAIL;
@@ -256,13 +248,13 @@ HRESULT TSonaris::UnloadFile()
                                                 TAACValidationThread::stUnloadFailed);
         if (result == WaitResult::TimedOut) {
             LogDebugMessage("tsv: Error in TSonaris.UnloadFile - timeout.");
-            Report(ModuleFlag, REPORT_TYPE_INFO, "Unloading File.", 103);
-            Report(ModuleFlag, REPORT_TYPE_ERROR, "Unloading timeout.", 105);
+            Report(ModuleFlag, REPORT_TYPE_INFO, "Unloading File.", ValidationId::UnloadingFile);
+            Report(ModuleFlag, REPORT_TYPE_ERROR, "Unloading timeout.", ValidationId::UnloadingTimeout);
             return E_FAIL;
         }
         FAACValidationThread.reset();
-        Report(ModuleFlag, REPORT_TYPE_INFO, "Unloading File.", 103);
-        Report(ModuleFlag, REPORT_TYPE_INFO, "Finish validation at " + FormatNowText(), 108);
+        Report(ModuleFlag, REPORT_TYPE_INFO, "Unloading File.", ValidationId::UnloadingFile);
+        Report(ModuleFlag, REPORT_TYPE_INFO, "Finish validation at " + FormatNowText(), ValidationId::FinishValidation);
         return result == WaitResult::Success ? S_OK : E_FAIL;
     } catch (...) {
         LogDebugMessage("tsv: Error in TSonaris.UnloadFile call...");
@@ -283,7 +275,7 @@ HRESULT TSonaris::Play()
             return E_FAIL;
         case WaitResult::TimedOut:
             LogDebugMessage("tsv: Error in TSonaris.Play - timeout.");
-            Report(ModuleFlag, REPORT_TYPE_ERROR, "Play timeout.", 106);
+            Report(ModuleFlag, REPORT_TYPE_ERROR, "Play timeout.", ValidationId::PlayTimeout);
             return E_FAIL;
         }
         return E_FAIL;
@@ -306,7 +298,7 @@ HRESULT TSonaris::Stop()
             return E_FAIL;
         case WaitResult::TimedOut:
             LogDebugMessage("tsv: Error in TSonaris.Stop - timeout.");
-            Report(ModuleFlag, REPORT_TYPE_ERROR, "Stop timeout.", 107);
+            Report(ModuleFlag, REPORT_TYPE_ERROR, "Stop timeout.", ValidationId::StopTimeout);
             return E_FAIL;
         }
         return E_FAIL;

@@ -2,6 +2,7 @@
 #include "AACValidationThread.h"
 #include "InterfaceRef.h"
 #include "QuovaControlInterface.h"
+#include "ValidationModuleUtils.h"
 #include "ValidationSettingList.h"
 
 #include <atomic>
@@ -23,7 +24,7 @@ struct TSonarisSettings {
 // unload and finish lines of every run.
 class TSonaris final : public IQuovaControl, public IQuovaVideoControl, public IQuovaReportSet, public IQuovaReset {
 public:
-    static constexpr uint32_t ModuleFlag = 0x00080000;
+    static constexpr uint32_t ModuleFlag = SonarisModuleFlag;
 
     TSonaris();
     TSonaris(const TSonaris&) = delete;

@@ -14,7 +14,7 @@ struct ModuleRow {
 
 // Only modules this suite ships have rows; other bits of the flag word stay unnamed.
 constexpr std::array<ModuleRow, 1> ModuleRows = {{
-    {0x80000, "Sonaris", "Sonaris.qvl"},
+    {SonarisModuleFlag, "Sonaris", "Sonaris.qvl"},
 }};
 
 constexpr const char* HostName = "Quova";

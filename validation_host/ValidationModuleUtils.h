@@ -5,6 +5,9 @@
 // Module identifiers are single bits of a 32-bit flag word; these routines turn them into the
 // texts the validation window, the plug-in and the report writers show.
 
+// The flag of this suite's own module, Sonaris (the AAC validation).
+inline constexpr uint32_t SonarisModuleFlag = 0x00080000;
+
 // Flag 0 gives "Quova"; any flag without a row gives "Unknown".
 std::string GetValidationModuleName(uint32_t Flag);
 

@@ -13,14 +13,15 @@
 #endif
 #ifdef FRAMESCOPE_HAVE_VALIDATION
 #include "MediaValidationForm.h"
-#endif
+#include "ValidationModuleUtils.h"
 
 namespace {
 
-// The only module the viewer asks for: Sonaris.
-constexpr uint32_t ViewerModulesFlags = 0x80000;
+// The only module the viewer asks for.
+constexpr uint32_t ViewerModulesFlags = SonarisModuleFlag;
 
 } // namespace
+#endif
 
 void TFramescopeForm::Validation1Click()
 {

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+
+// The identifiers the plug-in reports its lines under: each is a row of the validation settings,
+// which decide per identifier whether the line is reported and as what.
+namespace ValidationId {
+enum : int32_t {
+    StartValidation = 101,
+    LoadingFile = 102,
+    UnloadingFile = 103,
+    LoadingTimeout = 104,
+    UnloadingTimeout = 105,
+    PlayTimeout = 106,
+    StopTimeout = 107,
+    FinishValidation = 108,
+    CorruptedFrame = 201,
+    ChangingProtection = 204,
+    ChangingProfile = 206,
+    ChangingFrequency = 208,
+    InvalidChannels = 209,
+    ChangingChannels = 210,
+    ChangingCopyright = 211,
+    ChangingHome = 212,
+    JunkAtTheEnd = 213,
+    Junk = 214,
+    TagInformation = 215,
+    AudioProfile = 401,
+    AudioFrequency = 402,
+    AudioChannels = 403,
+    DecodedFramesCount = 501,
+    CorruptedFramesCount = 502,
+    StreamIndexToValidate = 503,
+    ProgramIdToValidate = 504,
+    StreamIdToValidate = 505,
+    ParsedFramesCount = 506,
+    FramesWithErrorsCount = 507,
+    AverageBitrate = 509,
+    MinimumBitrate = 510,
+    MaximumBitrate = 511,
+    AverageFramesize = 512,
+    MinimumFramesize = 513,
+    MaximumFramesize = 514,
+    FileDuration = 515,
+    InitialFrame = 516,
+};
+} // namespace ValidationId
