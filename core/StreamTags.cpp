@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "SharedReadStream.h"
-#include "media_tags.h"
+#include "MediaTags.h"
 
 int64_t ID3v2TagSizeAt(const uint8_t* Data, int64_t Available, int64_t FileOffset, int64_t FileSize)
 {

@@ -2,7 +2,7 @@
 #include "CDataBuffer.h"
 #include "CHeldFrames.h"
 #include "scanned_units.h"
-#include "tags/media_tags.h"
+#include "MediaTags.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-#include "tags/media_tags.h"
+#include "MediaTags.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "FakeDecoder.h"
 #include "LogDebugMessage.h"
 #include "TagBuilder.h"
-#include "tags/media_tags.h"
+#include "MediaTags.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "DeepAdtsFieldTree.h"
 #include "FuzzCheck.h"
 #include "LogDebugMessage.h"
-#include "media_tags.h"
+#include "MediaTags.h"
 #include "meliora.h"
 
 #include <algorithm>
