@@ -12,6 +12,7 @@
 #include "CliSupport.h"
 #include "DynamicLibrary.h"
 #include "FileUtils.h"
+#include "MelioraFeedLoop.h"
 #include "meliora.h"
 
 namespace {
@@ -269,57 +270,33 @@ int RunDecode(int argc, char** argv)
         std::fwrite(placeholder.data(), 1, placeholder.size(), out.get());
     }
 
-    std::vector<uint8_t> pcm(kOutputCapacity);
-    OutputBufferRecord record{};
+    MelioraFeedLoop loop(stream, kOutputCapacity);
     Totals totals;
     bool write_failed = false;
-    const auto deliver = [&](int32_t bytes) {
-        if (bytes <= 0) return;
-        const size_t length = static_cast<size_t>(bytes);
-        if (std::fwrite(pcm.data(), 1, length, out.get()) != length) write_failed = true;
-        totals.bytes += length;
-    };
-    const auto step = [&](const uint8_t* input, uint32_t length) -> uint32_t {
-        record.buffer = pcm.data();
-        record.size = static_cast<int32_t>(pcm.size());
-        stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof(record));
-        const uint32_t taken = stream->feed_bytes(stream, input, length);
-        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
-        if (status & STATUS_FRAME_ERROR) ++totals.failed;
-        if ((status & STATUS_FRAME_DECODED) && (taken > 0 || length == 0)) {
-            FrameInfoRecord* info = nullptr;
-            stream->control(stream, 0, CTRL_GET_FORMAT, &info, sizeof(FrameInfoRecord));
-            if (info && info->input_bytes > 0) {
-                ++totals.decoded;
-                totals.rate = info->sampling_rate;
-                if (info->channels > 0) totals.channels = info->channels;
-            }
+    const auto on_step = [&](const MelioraFeedStep& step) {
+        if (step.failed()) ++totals.failed;
+        if (step.new_frame()) {
+            ++totals.decoded;
+            totals.rate = step.info->sampling_rate;
+            if (step.info->channels > 0) totals.channels = step.info->channels;
         }
-        deliver(record.size);
-        return taken;
+        if (!step.pcm.empty()) {
+            if (std::fwrite(step.pcm.data(), 1, step.pcm.size(), out.get()) != step.pcm.size()) write_failed = true;
+            totals.bytes += step.pcm.size();
+        }
+        return !write_failed;
     };
 
     cli::Progress progress("decoding");
     int64_t done = 0;
     while (chunk > 0 && !write_failed) {
-        size_t position = 0;
-        while (position < chunk && !write_failed) {
-            const uint32_t taken = step(data.data() + position, static_cast<uint32_t>(chunk - position));
-            const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
-            if (taken == 0 && !(status & STATUS_FRAME_DECODED)) break;
-            position += taken;
-        }
+        loop.feed(data.data(), chunk, on_step);
         done += static_cast<int64_t>(chunk);
         if (input_size > 0) progress.Update(static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(input_size)));
         chunk = std::fread(data.data(), 1, data.size(), input.get());
     }
     if (std::ferror(input.get())) return cli::Fail(Name, "cannot read '" + options.input + "'");
-    // Access units still pending inside the decoder, and PCM still staged.
-    for (int guard = 0; guard < 1 << 16 && !write_failed; ++guard) {
-        step(nullptr, 0);
-        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
-        if (!(status & STATUS_FRAME_DECODED) || record.size == 0) break;
-    }
+    if (!write_failed) loop.drain(1 << 16, on_step);
     progress.Done();
     if (write_failed) return cli::Fail(Name, "cannot write '" + options.output + "'");
 

@@ -4,6 +4,7 @@
 // exports in 1 MiB pieces and decoded by the decoder library in the same pieces without the engine.
 // Prints both CPU times, the throughput and the engine's overhead as a ratio.
 #include "DynamicLibrary.h"
+#include "MelioraFeedLoop.h"
 #include "meliora.h"
 #include "TessalyExports.h"
 
@@ -113,38 +114,31 @@ Outcome Validate(const Options& o, const fs::path& stream)
     return {seconds, frames};
 }
 
-// The decoder driven as the engine drives it: header detection, initialisation, then one step after
-// another over each piece with the status read after every step.
+// The decoder alone over the same pieces: header detection, initialisation, then the feed loop over
+// each piece and the drain at the end.
 Outcome DecodeOnly(const fs::path& stream)
 {
     AACin_Audio_stream* s = open_AACin_Audio_stream_ex(nullptr, nullptr, nullptr);
     DecoderSettings settings;
     std::memset(&settings, 0xFF, sizeof settings);
-    std::vector<uint8_t> pcm(32768);
-    OutputBufferRecord output{pcm.data(), 32768};
     s->control(s, 0, CTRL_DETECT_HEADER, nullptr, 0);
+    MelioraFeedLoop loop(s, 32768);
     bool detected = false;
     int64_t frames = 0;
+    const auto count = [&](const MelioraFeedStep& step) {
+        if (step.new_frame())
+            ++frames;
+        return true;
+    };
     const double start = CpuSeconds();
     ReadInPieces(stream, [&](const uint8_t* data, size_t n, bool) {
         if (!detected) {
             detected = s->feed_bytes(s, data, static_cast<uint32_t>(n)) != 0 &&
                        s->control(s, 0, CTRL_INIT_DECODER, &settings, sizeof settings) == 0;
         }
-        uint32_t remaining = static_cast<uint32_t>(n);
-        while (remaining > 0) {
-            output.size = 32768;
-            s->control(s, 0, CTRL_SET_OUTPUT, &output, sizeof output);
-            const uint32_t taken = std::min(s->feed_bytes(s, data, remaining), remaining);
-            if (s->control(s, 0, CTRL_GET_STATUS, nullptr, 0) & STATUS_FRAME_DECODED)
-                ++frames;
-            data += taken;
-            remaining -= taken;
-            if (taken == 0)
-                break;
-        }
+        loop.feed(data, n, count);
     });
-    s->feed_bytes(s, nullptr, 0);
+    loop.drain(1 << 16, count);
     const double seconds = CpuSeconds() - start;
     s->finish(s, 0);
     s->release(s);

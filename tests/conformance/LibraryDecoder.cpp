@@ -7,6 +7,7 @@
 
 #include "AdifStart.h"
 #include "DynamicLibrary.h"
+#include "MelioraFeedLoop.h"
 #include "meliora.h"
 
 DecodedPcm DecodeWithLibrary(const std::string& path, int max_channels)
@@ -54,41 +55,22 @@ DecodedPcm DecodeWithLibrary(const std::string& path, int max_channels)
         result.error = "initialisation refused";
         return result;
     }
-    std::vector<uint8_t> pcm(1 << 16);
-    OutputBufferRecord record{};
-    const auto step = [&](const uint8_t* input, uint32_t length) {
-        record.buffer = pcm.data();
-        record.size = static_cast<int32_t>(pcm.size());
-        stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof(record));
-        const uint32_t taken = stream->feed_bytes(stream, input, length);
-        const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
-        if (status & STATUS_FRAME_DECODED) {
-            FrameInfoRecord* info = nullptr;
-            stream->control(stream, 0, CTRL_GET_FORMAT, &info, sizeof(FrameInfoRecord));
-            if (info && info->input_bytes > 0 && (taken > 0 || length == 0)) {
-                ++result.frames_decoded;
-                result.rate = info->sampling_rate;
-                if (info->channels > 0) result.channels = info->channels;
-            }
+    MelioraFeedLoop loop(stream, 1 << 16);
+    const auto on_step = [&](const MelioraFeedStep& step) {
+        if (step.new_frame()) {
+            ++result.frames_decoded;
+            result.rate = step.info->sampling_rate;
+            if (step.info->channels > 0) result.channels = step.info->channels;
         }
-        for (int32_t i = 0; i + 3 < record.size; i += 4) {
+        for (size_t i = 0; i + 3 < step.pcm.size(); i += 4) {
             float v;
-            std::memcpy(&v, &pcm[static_cast<size_t>(i)], 4);
+            std::memcpy(&v, &step.pcm[i], 4);
             result.samples.push_back(v * 32768.0f);
         }
-        return std::make_pair(taken, status);
+        return true;
     };
-    size_t position = 0;
-    while (position < data.size()) {
-        const auto [taken, status] = step(data.data() + position, static_cast<uint32_t>(data.size() - position));
-        if (taken == 0 && !(status & STATUS_FRAME_DECODED)) break;
-        position += taken;
-    }
-    for (int guard = 0; guard < 4096; ++guard) {
-        const auto [taken, status] = step(nullptr, 0);
-        (void)taken;
-        if (!(status & STATUS_FRAME_DECODED) || record.size == 0) break;
-    }
+    loop.feed(data.data(), data.size(), on_step);
+    loop.drain(4096, on_step);
     stream->finish(stream, 0);
     stream->release(stream);
     result.ok = result.channels > 0;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "DynamicLibrary.h"
+#include "MelioraFeedLoop.h"
 #include "meliora.h"
 
 HeDecode DecodeHeWithLibrary(const std::string& path) {
@@ -43,35 +44,21 @@ HeDecode DecodeHeBytes(const std::vector<uint8_t>& data) {
     out.error = "initialisation refused";
     return out;
   }
-  std::vector<uint8_t> pcm(1 << 17);
-  size_t position = 0;
-  // each call takes input or delivers output; a few idle calls in a row mean the end
-  for (int idle = 0, calls = 0; idle < 8 && calls < 1000000; ++calls) {
-    OutputBufferRecord record{};
-    record.buffer = pcm.data();
-    record.size = static_cast<int32_t>(pcm.size());
-    stream->control(stream, 0, CTRL_SET_OUTPUT, &record, sizeof record);
-    const bool input_left = position < data.size();
-    const uint32_t taken = stream->feed_bytes(stream, input_left ? data.data() + position : nullptr,
-                                              static_cast<uint32_t>(data.size() - position));
-    position += taken;
-    const int32_t status = stream->control(stream, 0, CTRL_GET_STATUS, nullptr, 0);
-    if (status & STATUS_FRAME_DECODED) {
-      FrameInfoRecord* info = nullptr;
-      stream->control(stream, 0, CTRL_GET_FORMAT, &info, sizeof(FrameInfoRecord));
-      if (info != nullptr && info->channels > 0) {
-        out.rate = info->sampling_rate;
-        out.channels = info->channels;
-      }
+  MelioraFeedLoop loop(stream, 1 << 17);
+  const auto on_step = [&](const MelioraFeedStep& step) {
+    if (step.decoded() && step.info != nullptr && step.info->channels > 0) {
+      out.rate = step.info->sampling_rate;
+      out.channels = step.info->channels;
     }
-    for (int32_t i = 0; i + 2 < record.size; i += 3) {
-      int32_t v = pcm[i] | (pcm[i + 1] << 8) | (pcm[i + 2] << 16);
+    for (size_t i = 0; i + 2 < step.pcm.size(); i += 3) {
+      int32_t v = step.pcm[i] | (step.pcm[i + 1] << 8) | (step.pcm[i + 2] << 16);
       if (v & 0x800000) v -= 0x1000000;
       out.samples.push_back(static_cast<float>(v) / 256.0f);
     }
-    if (taken == 0 && record.size == 0) ++idle;
-    if (!input_left && record.size == 0) break;
-  }
+    return true;
+  };
+  loop.feed(data.data(), data.size(), on_step);
+  loop.drain(1 << 16, on_step);
   stream->finish(stream, 0);
   stream->release(stream);
   if (out.channels == 0) out.error = "nothing decoded";
