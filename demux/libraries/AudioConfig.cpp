@@ -1,141 +1,62 @@
 #include "AudioConfig.h"
 
 #include "BitReader.h"
-#include "BitWriter.h"
+#include "ProgramConfigElementWriter.h"
 #include "SamplingFrequency.h"
-
-#include <iterator>
+#include "input/AudioConfigParser.h"
+#include "input/CBitstreamReader.h"
 
 namespace {
 
-constexpr uint32_t ObjectTypeSBR = 5;
-constexpr uint32_t ObjectTypePS = 29;
-constexpr uint32_t ElementIdPCE = 5;
+constexpr uint32_t EscapedObjectType = 31;
 
-uint32_t ReadObjectType(aac::BitReader& in)
+uint32_t IndexOfRate(int64_t hz)
 {
-    uint32_t type = in.Read(5);
-    if (type == 31)
-        type = 32 + in.Read(6);
-    return type;
-}
-
-// An explicit frequency maps to its index only when it is one of the tabled rates.
-uint32_t ReadSamplingFrequencyIndex(aac::BitReader& in)
-{
-    uint32_t index = in.Read(4);
-    if (index != 15)
-        return index;
-    const int32_t tabled = aac::SamplingFrequencyIndexOf(in.Read(24));
+    const int32_t tabled = aac::SamplingFrequencyIndexOf(hz);
     return tabled >= 0 ? uint32_t(tabled) : 15;
 }
 
-bool HasGASpecificConfig(uint32_t type)
+// The decoder's reader takes object type 31 as a type of its own and a leading sync word as an
+// ADTS header. Escaped object types (32 and up, ELD among them) never fit ADTS, so for them only
+// the fields before the type-specific part are read, to say what the stream is.
+std::optional<AudioSpecificConfig> ReadEscapedObjectType(const uint8_t* data, std::size_t size)
 {
-    switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 17: case 19: case 20: case 21: case 22: case 23:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void Copy(aac::BitReader& in, BitWriter& out, int bits)
-{
-    out.Write(in.Read(bits), bits);
-}
-
-// Copies a program config element field by field. The byte alignment before the comment is
-// relative to the start of the configuration on the way in and to the start of the raw data
-// block on the way out.
-void CopyProgramConfigElement(aac::BitReader& in, std::size_t configStart, BitWriter& out)
-{
-    out.Write(ElementIdPCE, 3);
-    Copy(in, out, 4); // element_instance_tag
-    Copy(in, out, 2); // object_type
-    Copy(in, out, 4); // sampling_frequency_index
-    const uint32_t front = in.Read(4);
-    const uint32_t side = in.Read(4);
-    const uint32_t back = in.Read(4);
-    const uint32_t lfe = in.Read(2);
-    const uint32_t assoc = in.Read(3);
-    const uint32_t cc = in.Read(4);
-    out.Write(front, 4);
-    out.Write(side, 4);
-    out.Write(back, 4);
-    out.Write(lfe, 2);
-    out.Write(assoc, 3);
-    out.Write(cc, 4);
-    for (int i = 0; i < 2; ++i) { // mono and stereo mixdown
-        const uint32_t present = in.Read(1);
-        out.Write(present, 1);
-        if (present)
-            Copy(in, out, 4);
-    }
-    const uint32_t matrix = in.Read(1);
-    out.Write(matrix, 1);
-    if (matrix)
-        Copy(in, out, 3);
-    for (uint32_t i = 0; i < front + side + back; ++i)
-        Copy(in, out, 5);
-    for (uint32_t i = 0; i < lfe + assoc; ++i)
-        Copy(in, out, 4);
-    for (uint32_t i = 0; i < cc; ++i)
-        Copy(in, out, 5);
-    in.AlignToByte(configStart);
-    out.AlignToByte();
-    const uint32_t commentBytes = in.Read(8);
-    out.Write(commentBytes, 8);
-    for (uint32_t i = 0; i < commentBytes; ++i)
-        Copy(in, out, 8);
+    aac::BitReader in(data, size);
+    AudioSpecificConfig config;
+    in.Skip(5);
+    config.ObjectType = 32 + in.Read(6);
+    const uint32_t index = in.Read(4);
+    config.SamplingFrequencyIndex = index == 15 ? IndexOfRate(in.Read(24)) : index;
+    config.ChannelConfiguration = in.Read(4);
+    if (in.Overrun())
+        return std::nullopt;
+    return config;
 }
 
 } // namespace
 
-std::optional<AudioSpecificConfig> ParseAudioSpecificConfig(const uint8_t* data, std::size_t size)
+std::optional<AudioSpecificConfig> ParseAudioSpecificConfig(const uint8_t* data, std::size_t size,
+                                                            std::size_t* bitsRead)
 {
     if (!data || size < 2)
         return std::nullopt;
-    aac::BitReader in(data, size);
-    return ReadAudioSpecificConfig(in);
-}
-
-std::optional<AudioSpecificConfig> ReadAudioSpecificConfig(aac::BitReader& in)
-{
-    const std::size_t start = in.Position();
-    AudioSpecificConfig config;
-    config.ObjectType = ReadObjectType(in);
-    config.SamplingFrequencyIndex = ReadSamplingFrequencyIndex(in);
-    config.ChannelConfiguration = in.Read(4);
-    if (config.ObjectType == ObjectTypeSBR || config.ObjectType == ObjectTypePS) {
-        ReadSamplingFrequencyIndex(in); // extension (output) rate
-        config.ObjectType = ReadObjectType(in);
-        if (config.ObjectType == 22)
-            in.Read(4); // extension channel configuration
-    }
-    if (HasGASpecificConfig(config.ObjectType)) {
-        in.Read(1);       // frameLengthFlag
-        if (in.Read(1))   // dependsOnCoreCoder
-            in.Read(14);  // coreCoderDelay
-        const uint32_t extensionFlag = in.Read(1);
-        if (config.ChannelConfiguration == 0) {
-            BitWriter out;
-            CopyProgramConfigElement(in, start, out);
-            config.ProgramConfigElement = out.Bytes();
-        }
-        if (config.ObjectType == 6 || config.ObjectType == 20)
-            in.Read(3); // layerNr
-        if (extensionFlag) {
-            if (config.ObjectType == 22)
-                in.Read(16); // numOfSubFrame, layer_length
-            if (config.ObjectType == 17 || config.ObjectType == 19 || config.ObjectType == 20
-                || config.ObjectType == 23)
-                in.Read(3); // resilience flags
-            in.Read(1);     // extensionFlag3
-        }
-    }
-    if (in.Overrun())
+    if (data[0] >> 3 == EscapedObjectType)
+        return ReadEscapedObjectType(data, size);
+    // The configuration starts the reader's buffer, so the byte alignment inside its program
+    // config element counts from the configuration's start.
+    CBitstreamReader reader(data, static_cast<int64_t>(size));
+    StreamConfig parsed;
+    if (parse_audio_specific_config(reader, parsed, nullptr, false) != MELIORA_OK)
         return std::nullopt;
+    AudioSpecificConfig config;
+    config.ObjectType = static_cast<uint32_t>(parsed.object_type);
+    config.SamplingFrequencyIndex = IndexOfRate(parsed.sampling_rate);
+    // The reader replaces configuration 0 by the program's channel count.
+    config.ChannelConfiguration = parsed.pce.valid ? 0 : static_cast<uint32_t>(parsed.channel_configuration);
+    if (parsed.pce.valid)
+        config.ProgramConfigElement = WriteProgramConfigElement(parsed.pce);
+    if (bitsRead)
+        *bitsRead = static_cast<std::size_t>(reader.bit_position());
     return config;
 }
 

@@ -1,7 +1,6 @@
 #include "LatmToAdts.h"
 
 #include "BitReader.h"
-#include "BitWriter.h"
 
 namespace {
 
@@ -20,6 +19,33 @@ bool SameConfig(const AudioSpecificConfig& a, const AudioSpecificConfig& b)
 {
     return a.ObjectType == b.ObjectType && a.SamplingFrequencyIndex == b.SamplingFrequencyIndex
         && a.ChannelConfiguration == b.ChannelConfiguration && a.ProgramConfigElement == b.ProgramConfigElement;
+}
+
+// The bits from the reader's position in a buffer of their own: the configuration inside a
+// StreamMuxConfig need not start on a byte, and the byte alignment in its program config element
+// counts from its start, while the decoder's reader aligns to its buffer's bytes.
+std::vector<uint8_t> BitsFrom(aac::BitReader in)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(in.BitsLeft() / 8 + 1);
+    while (in.BitsLeft() >= 8)
+        bytes.push_back(static_cast<uint8_t>(in.Read(8)));
+    if (const int rest = static_cast<int>(in.BitsLeft()))
+        bytes.push_back(static_cast<uint8_t>(in.Read(rest) << (8 - rest)));
+    return bytes;
+}
+
+// Reads the AudioSpecificConfig at the reader's position and moves the reader past it; nullopt
+// when it is malformed or ADTS cannot carry it.
+std::optional<AudioSpecificConfig> ReadAdtsCompatibleConfig(aac::BitReader& in)
+{
+    const std::vector<uint8_t> bits = BitsFrom(in);
+    std::size_t used = 0;
+    auto config = ParseAudioSpecificConfig(bits.data(), bits.size(), &used);
+    if (!config || !IsAdtsCompatible(*config))
+        return std::nullopt;
+    in.Skip(used);
+    return config;
 }
 
 } // namespace
@@ -79,13 +105,12 @@ bool LatmToAdts::ReadStreamMuxConfig(aac::BitReader& in)
     const uint32_t numLayer = in.Read(3);
     if (!allStreamsSameTimeFraming || numSubFrames != 0 || numProgram != 0 || numLayer != 0)
         return false;
-    std::optional<AudioSpecificConfig> config;
-    if (audioMuxVersion == 0) {
-        config = ReadAudioSpecificConfig(in);
-    } else {
-        const std::size_t ascLength = LatmGetValue(in);
-        const std::size_t start = in.Position();
-        config = ReadAudioSpecificConfig(in);
+    const std::size_t ascLength = audioMuxVersion == 1 ? LatmGetValue(in) : 0;
+    const std::size_t start = in.Position();
+    const auto config = ReadAdtsCompatibleConfig(in);
+    if (!config)
+        return false;
+    if (audioMuxVersion == 1) {
         const std::size_t used = in.Position() - start;
         if (used > ascLength)
             return false;
@@ -106,7 +131,7 @@ bool LatmToAdts::ReadStreamMuxConfig(aac::BitReader& in)
     }
     if (in.Read(1)) // crcCheckPresent
         in.Read(8);
-    if (!config || in.Overrun() || !IsAdtsCompatible(*config))
+    if (in.Overrun())
         return false;
     if (!writer_ || !SameConfig(*config, config_)) {
         config_ = *config;
