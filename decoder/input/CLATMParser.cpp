@@ -11,6 +11,17 @@ constexpr uint32_t kLoasSync = 0x2B7;
 constexpr int kLoasSyncBits = 11;
 const uint8_t kEmptyPayload[1] = {0};
 
+// LatmGetValue: bytesForValue (2 bits), then that many bytes plus one, most significant first.
+uint32_t latm_get_value(CBitstreamReader& reader)
+{
+    const int bytes = static_cast<int>(reader.read_bits(2)) + 1;
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | reader.read_bits(8);
+    }
+    return value;
+}
+
 } // namespace
 
 CLATMParser::CLATMParser()
@@ -111,8 +122,7 @@ int CLATMParser::stream_mux_config(CBitstreamReader& reader, bool accept_truncat
         if (reader.read_bit() != 0) {
             return MELIORA_ERR_INVALID;
         }
-        const int bytes_for_value = static_cast<int>(reader.read_bits(2));
-        reader.skip_bits((bytes_for_value + 1) * 8); // taraBufferFullness
+        latm_get_value(reader); // taraBufferFullness
     }
     cfg.all_streams_same_time_framing = static_cast<int32_t>(reader.read_bit());
     cfg.num_sub_frames = static_cast<int32_t>(reader.read_bits(6));
@@ -125,9 +135,20 @@ int CLATMParser::stream_mux_config(CBitstreamReader& reader, bool accept_truncat
             cfg.stream_index[program][layer] = stream;
             const bool use_same_config = stream == 0 ? false : reader.read_bit() != 0;
             if (!use_same_config) {
+                // Version 1 gives the configuration's length in bits; what the parser leaves of it
+                // (extensions, fill bits) is skipped, or the fields after it are read from the wrong bits.
+                const int64_t config_bits = version == 1 ? int64_t{latm_get_value(reader)} : -1;
+                const int64_t config_start = reader.bit_position();
                 int result = parse_audio_specific_config(reader, cfg.asc, this, false);
                 if (result != MELIORA_OK) {
                     return result;
+                }
+                if (version == 1) {
+                    const int64_t used = reader.bit_position() - config_start;
+                    if (used > config_bits) {
+                        return MELIORA_ERR_INVALID;
+                    }
+                    reader.skip_bits(static_cast<int>(config_bits - used));
                 }
                 result = check_configuration(cfg.asc.object_type, cfg.asc.sampling_rate, cfg.asc.channel_configuration);
                 if (result != MELIORA_OK) {
@@ -170,15 +191,19 @@ int CLATMParser::stream_mux_config(CBitstreamReader& reader, bool accept_truncat
         config_ = cfg;
         return MELIORA_OK;
     }
-    if (reader.read_bit()) { // otherDataPresent
-        uint32_t escape;
-        do {
-            escape = reader.read_bit();
-            reader.skip_bits(8);
-            if (reader.overrun()) {
-                return MELIORA_MORE_DATA;
-            }
-        } while (escape != 0);
+    if (reader.read_bit()) { // otherDataPresent: otherDataLenBits
+        if (version == 1) {
+            latm_get_value(reader);
+        } else {
+            uint32_t escape;
+            do {
+                escape = reader.read_bit();
+                reader.skip_bits(8);
+                if (reader.overrun()) {
+                    return MELIORA_MORE_DATA;
+                }
+            } while (escape != 0);
+        }
     }
     if (reader.read_bit()) {
         reader.skip_bits(8); // crcCheckSum

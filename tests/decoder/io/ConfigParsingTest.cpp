@@ -3,6 +3,7 @@
 #include "input/AdifHeader.h"
 #include "input/AdtsHeader.h"
 #include "input/AudioConfigParser.h"
+#include "input/CLATMParser.h"
 #include "input/CBitstreamReader.h"
 #include "input/ConfigChecks.h"
 #include "input/ProgramConfigElement.h"
@@ -235,6 +236,40 @@ TEST(AdifHeader, ReadsHeaderAndProgramConfig)
     EXPECT_EQ(parse_adif_header(short_other, pce), -1);
     CBitstreamReader too_short(not_adif.data(), 3);
     EXPECT_EQ(parse_adif_header(too_short, pce), 1);
+}
+
+// LC, 44100 Hz, stereo, then GASpecificConfig: 16 bits.
+BitWriter& put_lc_config(BitWriter& w)
+{
+    return w.put(2, 5).put(4, 4).put(2, 4).put(0, 3);
+}
+
+TEST(StreamMuxConfig, BothVersionsReadToTheEndOfTheConfiguration)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    BitWriter version0;
+    version0.put(0, 1).put(1, 1).put(0, 6).put(0, 4).put(0, 3);
+    put_lc_config(version0).put(0, 3).put(0xFF, 8).put(0, 1).put(0, 1).put(0xA5, 8).align();
+    // Version 1: taraBufferFullness, the configuration's length (21 bits, so 5 fill bits follow it)
+    // and the other data's length are LatmGetValue fields.
+    BitWriter version1;
+    version1.put(1, 1).put(0, 1).put(0, 2).put(0xFF, 8).put(1, 1).put(0, 6).put(0, 4).put(0, 3).put(0, 2).put(21, 8);
+    put_lc_config(version1).put(0x15, 5).put(0, 3).put(0xFF, 8).put(1, 1).put(1, 2).put(0x1234, 16).put(0, 1)
+        .put(0xA5, 8).align();
+    for (const Case& c : {Case{"version 0", version0.bytes()}, Case{"version 1", version1.bytes()}}) {
+        CBitstreamReader reader(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+        CLATMParser parser;
+        ASSERT_EQ(parser.stream_mux_config(reader, false), 0) << c.name;
+        const LatmConfig& config = parser.config();
+        EXPECT_EQ(config.asc.object_type, 2) << c.name;
+        EXPECT_EQ(config.asc.sampling_rate, 44100) << c.name;
+        EXPECT_EQ(config.asc.channel_configuration, 2) << c.name;
+        EXPECT_EQ(config.frame_length_type[0], 0) << c.name;
+        EXPECT_EQ(reader.read_bits(8), 0xA5u) << c.name << ": the reader does not stand after the configuration";
+    }
 }
 
 } // namespace
