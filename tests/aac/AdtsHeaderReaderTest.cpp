@@ -7,29 +7,11 @@
 
 namespace {
 
-// MPEG-4 LC, 44.1 kHz, stereo, frame_length 371, fullness 0x7FF; protected unless told otherwise.
+// MPEG-4 LC, 44.1 kHz, stereo, frame_length 371, fullness 0x7FF. The fields are checked through the
+// core's and the engine's parse_adts_frame; here, how many bytes a header needs.
 std::array<uint8_t, 9> Header(bool Protected, uint8_t Blocks)
 {
     return {0xFF, uint8_t(Protected ? 0xF0 : 0xF1), 0x50, 0x80, 0x2E, 0x7F, uint8_t(0xFC | Blocks), 0xAB, 0xCD};
-}
-
-TEST(AdtsHeaderReader, ReadsEveryField)
-{
-    const auto bytes = Header(true, 0);
-    Tadts_frame frame{};
-    ASSERT_TRUE(aac::ReadAdtsHeader(bytes.data(), int32_t(bytes.size()), frame));
-    const Tadts_fixed_header& f = frame.adts_fixed_header;
-    EXPECT_EQ(f.syncword, 0xFFFu);
-    EXPECT_EQ(f.ID, 0u);
-    EXPECT_EQ(f.layer, 0u);
-    EXPECT_EQ(f.protection_absent, 0u);
-    EXPECT_EQ(f.profile, 1u);
-    EXPECT_EQ(f.sampling_frequency_index, 4u);
-    EXPECT_EQ(f.channel_configuration, 2u);
-    EXPECT_EQ(frame.adts_variable_header.frame_length, 371u);
-    EXPECT_EQ(frame.adts_variable_header.adts_buffer_fullness, 0x7FFu);
-    EXPECT_EQ(frame.adts_variable_header.number_of_raw_data_blocks_in_frame, 0u);
-    EXPECT_EQ(frame.adts_error_check.crc_check, 0xABCDu);
 }
 
 TEST(AdtsHeaderReader, NeedsTheCrcWordOnlyWhereItFollows)
