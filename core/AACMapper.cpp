@@ -45,10 +45,8 @@ void TAACMapperThread::WaitFor()
         FThread.join();
 }
 
-// A frame start whose frame_length is below the header size cannot be stepped over by its length:
-// it is taken as no frame, so every scan advances one byte past it.
 bool TAACMapperThread::IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex,
-                                    Tadts_frame& Frame) const
+                                    Tadts_frame& Frame)
 {
     Frame = Tadts_frame{};
     return ReadAACFramePoint(Data, Size, SamplingFrequencyIndex, Frame) &&

@@ -76,9 +76,12 @@ public:
     // Blocks until the worker has ended (at once when it never started).
     void WaitFor();
 
+    // The map's frame start: AACValidFramePoint with the decoded header in Frame, and a frame_length
+    // that steps past the header (a shorter one could not be stepped over, so it is no frame).
+    static bool IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex, Tadts_frame& Frame);
+
 private:
     void Execute();
-    bool IsFrameStart(const uint8_t* Data, int32_t Size, int32_t SamplingFrequencyIndex, Tadts_frame& Frame) const;
     void KeepFirstFrame(const Tadts_frame& Frame);
     void Publish(std::vector<TAACMap>& Records);
     bool ScanMemory(bool EndOfStream);

@@ -95,15 +95,14 @@ bool IsAACES(const std::string& FileName, int32_t& SamplingFrequencyIndex)
         const uint8_t* p = buffer.get();
         int32_t n = static_cast<int32_t>(read);
         while (n >= 2 && frames < IsAACESMaxFrames) {
-            if (!AACValidFramePoint(p, n, -1)) {
+            Tadts_frame frame{};
+            if (!ReadAACFramePoint(p, n, -1, frame)) {
                 const int64_t tag = ID3v2TagSizeAt(p, n, base + (p - buffer.get()), fileSize);
                 const int32_t step = tag > 0 ? int32_t(std::min<int64_t>(tag, n)) : 1;
                 p += step;
                 n -= step;
                 continue;
             }
-            Tadts_frame frame{};
-            parse_adts_frame(p, n, frame);
             ++counters[frame.adts_fixed_header.sampling_frequency_index & 0xF];
             ++frames;
             int32_t length = 0;

@@ -1,5 +1,6 @@
 #include "CAACVal.h"
 
+#include "AdtsHeaderReader.h"
 #include "LogDebugMessage.h"
 #include "adts_frame.h"
 #include "frame_search.h"
@@ -82,7 +83,7 @@ int32_t CAACVal::MinimumFrameBytes() const
 {
     // Nine bytes hold any header; once the stream has ended, a frame start without a CRC needs only
     // its seven to be judged (it is then a frame cut by the end).
-    return end_of_stream_ ? 7 : 9;
+    return end_of_stream_ ? aac::AdtsHeaderSize : aac::AdtsHeaderWithCrcSize;
 }
 
 void CAACVal::Advance(int32_t count)

@@ -96,9 +96,7 @@ int TFrameDocument::ScanFrames(int64_t Offset, int Count, TAACFramePosition* Fra
     int64_t p = 0;
     while (n < Count && read - p >= aac::AdtsHeaderSize) {
         Tadts_frame header{};
-        // The mapper's rule: a frame start whose length does not step past its own header is none.
-        if (ReadAACFramePoint(data + p, int32_t(read - p), index, header)
-            && header.adts_variable_header.frame_length >= uint32_t(aac::AdtsHeaderSize)) {
+        if (TAACMapperThread::IsFrameStart(data + p, int32_t(read - p), index, header)) {
             TAACFramePosition& frame = Frames[n++];
             frame.Offset = start + p;
             frame.Size = int32_t(header.adts_variable_header.frame_length);
